@@ -1,0 +1,14 @@
+# Settings a maker fixes when building the reporter for a product. The program reads no
+# configuration at run time, so these end up compiled into one generated header.
+set(CRASHREPORTER_REPORT_URL "http://127.0.0.1:8080/upload.php" CACHE STRING
+    "URL the report is POSTed to. The default is the local receiver in collector/, so nothing leaves the machine until a maker sets its own server.")
+set(CRASHREPORTER_SUPPORT_EMAIL "crash-reports@example.com" CACHE STRING
+    "Address the dialog asks users to mail the report to when the upload fails")
+set(CRASHREPORTER_WEBSITE "https://www.example.com/contact" CACHE STRING
+    "Maker's contact page named in the dialog's introduction text")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in
+    ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)
+
+add_library(build_settings INTERFACE)
+target_include_directories(build_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)
