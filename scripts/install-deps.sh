@@ -9,7 +9,7 @@ packages=(
     libcurl4-openssl-dev
     libcpp-httplib-dev libssl-dev
     libgtest-dev
-    xvfb xdotool x11-utils imagemagick librsvg2-bin
+    xvfb xauth xdotool x11-utils imagemagick librsvg2-bin fonts-dejavu-core
     openssl ca-certificates
 )
 

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Takes the README's picture of the crash dialog: runs an already built crashreporter under a
+# virtual X server with a sample report file, captures its window and closes it with Escape.
+#   scripts/screenshot.sh [PROGRAM] [OUTPUT]
+# PROGRAM defaults to build/default/app/crashreporter, OUTPUT to docs/dialog.png.
+# Needs xvfb-run, xdotool and ImageMagick's import (scripts/install-deps.sh installs them).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+program="$(realpath -m "${1:-$root/build/default/app/crashreporter}")"
+output="$(realpath -m "${2:-$root/docs/dialog.png}")"
+title="Orvane crash reporter"
+
+if [ ! -x "$program" ]; then
+    echo "screenshot: no program at $program; build it first (cmake --preset default && cmake --build --preset default)" >&2
+    exit 1
+fi
+if [ -z "${SCREENSHOT_DISPLAY_READY:-}" ]; then
+    exec env SCREENSHOT_DISPLAY_READY=1 xvfb-run -a -s "-screen 0 800x600x24" "$0" "$program" "$output"
+fi
+
+work="$(mktemp -d)"
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+reports="$work/Orvane Studio/CrashReports"
+mkdir -p "$reports"
+printf 'MDMP' > "$reports/3f2a9c1e.dmp"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+QT_QPA_PLATFORM=xcb "$program" "Orvane Studio" "4.2.1" "Debian GNU/Linux 12" "en" \
+    "$reports" "3f2a9c1e" "The program stopped while I was exporting a large project." "1" &
+pid=$!
+
+window="$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)"
+[ -n "$window" ] || { echo "screenshot: the dialog did not appear" >&2; exit 1; }
+sleep 1 # let the first paint land
+mkdir -p "$(dirname "$output")"
+import -window "$window" "$output"
+
+# Escape rejects the dialog; the program then ends and removes the sample report file.
+xdotool windowfocus --sync "$window" key Escape
+for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    echo "screenshot: the dialog did not close on Escape" >&2
+    exit 1
+fi
+wait "$pid" || { echo "screenshot: the program exited with status $?" >&2; exit 1; }
+pid=""
+[ ! -e "$reports/3f2a9c1e.dmp" ] || { echo "screenshot: the report file was not removed" >&2; exit 1; }
+echo "screenshot: wrote $output"

@@ -1,0 +1,103 @@
+// Preloaded into the real crashreporter by the start-up tests. From inside the running event
+// loop it writes the crash dialog's state as one JSON line on standard error and then closes
+// the dialog the way CRASHREPORTER_PROBE_CLOSE names: "button" (default), "reject",
+// "escape" or "close". The program itself is unchanged and reads nothing for it.
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void report(const QJsonObject &line)
+{
+    std::fprintf(stderr, "crashreporter-probe: %s\n",
+                 QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stderr);
+}
+
+QWidget *findReporter()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qstrcmp(widget->metaObject()->className(), "ZCrashReporter") == 0)
+            return widget;
+    }
+    return nullptr;
+}
+
+QJsonObject stateOf(QWidget *dialog)
+{
+    const auto text = [dialog](const char *name) -> QJsonValue {
+        if (auto *label = dialog->findChild<QLabel *>(QLatin1String(name)))
+            return label->text();
+        if (auto *lineEdit = dialog->findChild<QLineEdit *>(QLatin1String(name)))
+            return lineEdit->text();
+        if (auto *textEdit = dialog->findChild<QTextEdit *>(QLatin1String(name)))
+            return textEdit->toPlainText();
+        return QJsonValue::Null;
+    };
+    QJsonObject enabled;
+    for (const char *name :
+         {"uploadButton", "lineEdit", "lineEditEmail", "descriptionTextEdit", "pushButtonClose"}) {
+        if (auto *widget = dialog->findChild<QWidget *>(QLatin1String(name)))
+            enabled.insert(QLatin1String(name), widget->isEnabled());
+    }
+    return QJsonObject{
+        {"dialog", true},
+        {"visible", dialog->isVisible()},
+        {"title", dialog->windowTitle()},
+        {"iconNull", dialog->windowIcon().isNull()},
+        {"program", text("program")},
+        {"lineEdit", text("lineEdit")},
+        {"description", text("descriptionTextEdit")},
+        {"enabled", enabled},
+        {"arguments", QJsonArray::fromStringList(QCoreApplication::arguments())},
+    };
+}
+
+void closeReporter(QWidget *dialog)
+{
+    const QByteArray how = qgetenv("CRASHREPORTER_PROBE_CLOSE");
+    if (how == "reject") {
+        QMetaObject::invokeMethod(dialog, "reject");
+    } else if (how == "escape") {
+        QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+    } else if (how == "close") {
+        dialog->close();
+    } else if (auto *button = dialog->findChild<QPushButton *>(QStringLiteral("pushButtonClose"))) {
+        button->click();
+    }
+}
+
+void inspectAndClose()
+{
+    QWidget *dialog = findReporter();
+    if (!dialog) {
+        report(QJsonObject{{"dialog", false}});
+        QCoreApplication::exit(99); // never leave a test waiting on a window it cannot see
+        return;
+    }
+    report(stateOf(dialog));
+    closeReporter(dialog);
+}
+
+// Runs from the QApplication constructor; the timer fires once main has entered exec().
+void install()
+{
+    report(QJsonObject{{"loaded", true}});
+    QTimer::singleShot(0, inspectAndClose);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(install)

@@ -1,0 +1,269 @@
+// The real crashreporter binary started with its command line. A preloaded probe reports the
+// dialog's state from inside the running program and then closes it.
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCodec>
+
+namespace {
+
+struct Run
+{
+    bool finished = false;
+    int exitCode = -1; // -1 also when the program crashed
+    bool probeLoaded = false;
+    QJsonObject state; // empty when the program never showed the dialog
+    QString errors;
+};
+
+Run runReporter(const QStringList &arguments, const QString &closeHow = QStringLiteral("button"))
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CRASHREPORTER_PROBE_PRELOAD));
+    environment.insert(QStringLiteral("CRASHREPORTER_PROBE_CLOSE"), closeHow);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(CRASHREPORTER_BINARY), arguments);
+
+    Run run;
+    run.finished = process.waitForFinished(60000);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (process.exitStatus() == QProcess::NormalExit)
+        run.exitCode = process.exitCode();
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    const QString prefix = QStringLiteral("crashreporter-probe: ");
+    for (const QString &line : run.errors.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(prefix))
+            continue;
+        const QJsonObject object =
+            QJsonDocument::fromJson(line.mid(prefix.size()).toUtf8()).object();
+        if (object.value(QLatin1String("loaded")).toBool())
+            run.probeLoaded = true;
+        else
+            run.state = object;
+    }
+    return run;
+}
+
+QJsonObject enabledStates(bool uploadsAllowed)
+{
+    return QJsonObject{{"uploadButton", uploadsAllowed},
+                       {"lineEdit", uploadsAllowed},
+                       {"lineEditEmail", uploadsAllowed},
+                       {"descriptionTextEdit", true},
+                       {"pushButtonClose", true}};
+}
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("MDMP") != 4)
+        qFatal("cannot create %s", qPrintable(path));
+}
+
+} // namespace
+
+// Fails the test with the program's standard error when it did not end on its own.
+#define VERIFY_RAN(run)                                                                            \
+    do {                                                                                           \
+        QVERIFY2((run).finished, qPrintable((run).errors));                                        \
+        QVERIFY2((run).probeLoaded, qPrintable((run).errors));                                     \
+    } while (false)
+
+// Compares the exit code and shows the program's standard error when it differs.
+#define COMPARE_EXIT(run, expected)                                                                \
+    QVERIFY2((run).exitCode == (expected),                                                         \
+             qPrintable(QStringLiteral("exit code %1, expected %2; standard error:\n%3")           \
+                            .arg((run).exitCode)                                                   \
+                            .arg(expected)                                                         \
+                            .arg((run).errors)))
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // QProcess hands arguments over in the locale's encoding, like a host program would.
+        QVERIFY2(QTextCodec::codecForLocale()->mibEnum() == 106, "run this test in a UTF-8 locale");
+    }
+
+    void init()
+    {
+        dumps.reset(new QTemporaryDir);
+        QVERIFY(dumps->isValid());
+        dumpPath = dumps->filePath(QStringLiteral("crash-1.dmp"));
+        touch(dumpPath);
+    }
+
+    void argumentCount_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("five") << 5;
+        QTest::newRow("six") << 6;
+        QTest::newRow("seven") << 7;
+        QTest::newRow("eight") << 8;
+        QTest::newRow("nine") << 9;
+    }
+    void argumentCount()
+    {
+        QFETCH(int, count);
+        // With the dump name missing the dialog would remove ".dmp"; it must not run at all.
+        const QString nameless = dumps->filePath(QStringLiteral(".dmp"));
+        touch(nameless);
+        const QStringList all{
+            "Orvane Studio",         "4.2.1", "Linux 6.1", "fr", dumps->path(), "crash-1",
+            "It froze while saving", "1",     "0"};
+        const Run run = runReporter(all.mid(0, count));
+        VERIFY_RAN(run);
+
+        if (count < 6) {
+            COMPARE_EXIT(run, 1);
+            QVERIFY2(run.state.isEmpty(), "the dialog was shown");
+            QVERIFY(QFile::exists(dumpPath));
+            QVERIFY(QFile::exists(nameless));
+            return;
+        }
+        COMPARE_EXIT(run, 0);
+        QCOMPARE(run.state.value("visible").toBool(), true);
+        QCOMPARE(run.state.value("title").toString(), QStringLiteral("Orvane crash reporter"));
+        QCOMPARE(run.state.value("iconNull").toBool(), false);
+        QCOMPARE(run.state.value("program").toString(), QStringLiteral("Orvane Studio"));
+        QCOMPARE(run.state.value("lineEdit").toString(), dumpPath);
+        QCOMPARE(run.state.value("description").toString(),
+                 count >= 7 ? QStringLiteral("It froze while saving") : QString());
+        QCOMPARE(run.state.value("enabled").toObject(), enabledStates(count >= 8));
+        QVERIFY(!QFile::exists(dumpPath));
+        QVERIFY(QFile::exists(nameless));
+    }
+
+    void qtOptionsAreRemovedFirst_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // DIR stands for the dump directory
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("uploadsAllowed");
+        QTest::newRow("option with a value among six")
+            << QStringList{"Orvane Studio", "4.2.1", "Linux", "-style",
+                           "fusion",        "fr",    "DIR",   "crash-1"}
+            << 0 << QString() << false;
+        QTest::newRow("platform option first")
+            << QStringList{"-platform", "offscreen", "Orvane Studio", "4.2.1",
+                           "Linux",     "fr",        "DIR",           "crash-1"}
+            << 0 << QString() << false;
+        QTest::newRow("option without a value before the description")
+            << QStringList{"Orvane Studio", "4.2.1",    "Linux",  "fr", "DIR",
+                           "crash-1",       "-reverse", "Typing", "1"}
+            << 0 << QStringLiteral("Typing") << true;
+        QTest::newRow("options do not count")
+            << QStringList{"Orvane Studio", "4.2.1", "-style", "fusion", "Linux", "fr", "DIR"} << 1
+            << QString() << false;
+    }
+    void qtOptionsAreRemovedFirst()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, description);
+        QFETCH(bool, uploadsAllowed);
+        arguments.replaceInStrings(QRegularExpression(QStringLiteral("^DIR$")), dumps->path());
+        const Run run = runReporter(arguments);
+        VERIFY_RAN(run);
+        COMPARE_EXIT(run, exitCode);
+        if (exitCode != 0) {
+            QVERIFY(run.state.isEmpty());
+            return;
+        }
+        QCOMPARE(run.state.value("program").toString(), QStringLiteral("Orvane Studio"));
+        QCOMPARE(run.state.value("lineEdit").toString(), dumpPath);
+        QCOMPARE(run.state.value("description").toString(), description);
+        QCOMPARE(run.state.value("enabled").toObject(), enabledStates(uploadsAllowed));
+        QVERIFY(!QFile::exists(dumpPath));
+    }
+
+    void uploadFlag_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<bool>("uploadsAllowed");
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("2") << "2" << true;
+        QTest::newRow("-1") << "-1" << true;
+        QTest::newRow("007") << "007" << true;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("letters") << "abc" << false;
+        QTest::newRow("1.0") << "1.0" << false;
+        QTest::newRow("0x1") << "0x1" << false;
+        QTest::newRow("above int range") << "2147483648" << false;
+    }
+    void uploadFlag()
+    {
+        QFETCH(QString, flag);
+        QFETCH(bool, uploadsAllowed);
+        const Run run = runReporter(
+            {"Orvane Studio", "4.2.1", "Linux", "fr", dumps->path(), "crash-1", "", flag});
+        VERIFY_RAN(run);
+        COMPARE_EXIT(run, 0);
+        QCOMPARE(run.state.value("enabled").toObject(), enabledStates(uploadsAllowed));
+    }
+
+    void closingEndsTheProgramAndRemovesTheReport_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Close button") << "button";
+        QTest::newRow("reject") << "reject";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("close control") << "close";
+    }
+    void closingEndsTheProgramAndRemovesTheReport()
+    {
+        QFETCH(QString, how);
+        const Run run = runReporter(
+            {"Orvane Studio", "4.2.1", "Linux", "fr", dumps->path(), "crash-1", "", "1"}, how);
+        VERIFY_RAN(run);
+        COMPARE_EXIT(run, 0);
+        QVERIFY(!QFile::exists(dumpPath));
+    }
+
+    void missingReportFileIsNoError()
+    {
+        QVERIFY(QFile::remove(dumpPath));
+        const Run run = runReporter(
+            {"Orvane Studio", "4.2.1", "Linux", "fr", dumps->path(), "crash-1", "", "1"});
+        VERIFY_RAN(run);
+        COMPARE_EXIT(run, 0);
+        QCOMPARE(run.state.value("lineEdit").toString(), dumpPath);
+    }
+
+    void accentedDumpDirectory()
+    {
+        const QString directory = dumps->filePath(QStringLiteral("Rapports d'incident é à ü ß"));
+        QVERIFY(QDir().mkpath(directory));
+        const QString accentedDump = directory + QStringLiteral("/café-1.dmp");
+        touch(accentedDump);
+        const Run run = runReporter(
+            {"Éditeur", "4.2.1", "Linux", "fr", directory, "café-1", "Ça a planté", "1"});
+        VERIFY_RAN(run);
+        COMPARE_EXIT(run, 0);
+        QCOMPARE(run.state.value("program").toString(), QStringLiteral("Éditeur"));
+        QCOMPARE(run.state.value("lineEdit").toString(), accentedDump);
+        QCOMPARE(run.state.value("description").toString(), QStringLiteral("Ça a planté"));
+        QVERIFY(!QFile::exists(accentedDump));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> dumps;
+    QString dumpPath;
+};
+
+QTEST_GUILESS_MAIN(StartupTest)
+#include "tst_startup.moc"

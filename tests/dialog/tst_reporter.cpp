@@ -1,0 +1,339 @@
+// ZCrashReporter as the program uses it: filled from the command-line values, enabled by the
+// upload flag, closed by Close, Escape or the close control, and deleting the report file
+// when it is destroyed.
+#include "ReportPath.h"
+#include "ZCrashReporter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct Arguments
+{
+    QString dumpDirectory = QStringLiteral("/var/reports");
+    QString dumpName = QStringLiteral("abc");
+    QString description;
+    bool uploadsAllowed = true;
+};
+
+std::unique_ptr<ZCrashReporter> makeReporter(const Arguments &arguments)
+{
+    return std::make_unique<ZCrashReporter>(
+        QStringLiteral("Orvane Studio"), QStringLiteral("4.2.1"), QStringLiteral("Linux"),
+        QStringLiteral("en"), arguments.dumpDirectory, arguments.dumpName, arguments.description,
+        arguments.uploadsAllowed);
+}
+
+template <typename T> T *child(QWidget *dialog, const char *name)
+{
+    T *widget = dialog->findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no child %s", name);
+    return widget;
+}
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("MDMP") != 4)
+        qFatal("cannot create %s", qPrintable(path));
+}
+
+// Moves into a directory for the lifetime of the object.
+class WorkingDirectory
+{
+public:
+    explicit WorkingDirectory(const QString &path) : previous(QDir::currentPath())
+    {
+        if (!QDir::setCurrent(path))
+            qFatal("cannot enter %s", qPrintable(path));
+    }
+    ~WorkingDirectory() { QDir::setCurrent(previous); }
+
+private:
+    const QString previous;
+};
+
+} // namespace
+
+class ReporterTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fillsTheForm()
+    {
+        const auto reporter = makeReporter({});
+        QCOMPARE(child<QLabel>(reporter.get(), "program")->text(), QStringLiteral("Orvane Studio"));
+        QCOMPARE(reporter->windowTitle(), QStringLiteral("Orvane crash reporter"));
+        QCOMPARE(reporter->parentWidget(), nullptr);
+        QVERIFY(reporter->isWindow());
+        QCOMPARE(reporter->metaObject()->className(), "ZCrashReporter");
+    }
+
+    void windowIconComesFromTheResourceTree()
+    {
+        const QImage image(QStringLiteral(":/UI/mosaique.png"));
+        QCOMPARE(image.size(), QSize(128, 128));
+        QVERIFY(image.hasAlphaChannel());
+        const auto reporter = makeReporter({});
+        QVERIFY(!reporter->windowIcon().isNull());
+        QCOMPARE(reporter->windowIcon().availableSizes(), QList<QSize>{QSize(128, 128)});
+    }
+
+    void enabledStatesFollowTheUploadFlag_data()
+    {
+        QTest::addColumn<bool>("uploadsAllowed");
+        QTest::newRow("uploads off") << false;
+        QTest::newRow("uploads on") << true;
+    }
+    void enabledStatesFollowTheUploadFlag()
+    {
+        QFETCH(bool, uploadsAllowed);
+        Arguments arguments;
+        arguments.uploadsAllowed = uploadsAllowed;
+        const auto reporter = makeReporter(arguments);
+        QCOMPARE(child<QWidget>(reporter.get(), "uploadButton")->isEnabled(), uploadsAllowed);
+        QCOMPARE(child<QWidget>(reporter.get(), "lineEdit")->isEnabled(), uploadsAllowed);
+        QCOMPARE(child<QWidget>(reporter.get(), "lineEditEmail")->isEnabled(), uploadsAllowed);
+        QVERIFY(child<QWidget>(reporter.get(), "descriptionTextEdit")->isEnabled());
+        QVERIFY(child<QWidget>(reporter.get(), "pushButtonClose")->isEnabled());
+    }
+
+    void reportPath_data()
+    {
+        QTest::addColumn<QString>("dumpDirectory");
+        QTest::addColumn<QString>("dumpName");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("slashes") << "C:/reports"
+                                 << "abc"
+                                 << "C:/reports/abc.dmp"
+                                 << "C:/reports/abc.dmp";
+        QTest::newRow("backslash at the end") << "C:\\Users\\me\\reports\\"
+                                              << "abc"
+                                              << "C:\\Users\\me\\reports\\/abc.dmp"
+                                              << "C:\\Users\\me\\reports\\/abc.dmp";
+        QTest::newRow("slash at the end") << "/tmp/"
+                                          << "abc"
+                                          << "/tmp//abc.dmp"
+                                          << "/tmp//abc.dmp";
+        QTest::newRow("empty directory") << ""
+                                         << "abc"
+                                         << "/abc.dmp"
+                                         << "";
+        QTest::newRow("empty name") << "C:/reports"
+                                    << ""
+                                    << "C:/reports/.dmp"
+                                    << "";
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "/.dmp"
+                                    << "";
+    }
+    void reportPath()
+    {
+        QFETCH(QString, dumpDirectory);
+        QFETCH(QString, dumpName);
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        QCOMPARE(reportFilePath(dumpDirectory, dumpName), path);
+
+        Arguments arguments;
+        arguments.dumpDirectory = dumpDirectory;
+        arguments.dumpName = dumpName;
+        const auto reporter = makeReporter(arguments);
+        const auto *lineEdit = child<QLineEdit>(reporter.get(), "lineEdit");
+        QCOMPARE(lineEdit->text(), shown);
+        QVERIFY(lineEdit->isReadOnly());
+    }
+
+    void description_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("plainText");
+        QTest::addColumn<bool>("firstWordBold");
+        QTest::newRow("empty") << ""
+                               << "" << false;
+        QTest::newRow("plain, with line breaks")
+            << "it crashed\nwhen saving\n\n<3 the app"
+            << "it crashed\nwhen saving\n\n<3 the app" << false;
+        QTest::newRow("rich text") << "<b>Saving</b> a <i>large</i> file"
+                                   << "Saving a large file" << true;
+    }
+    void description()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, plainText);
+        QFETCH(bool, firstWordBold);
+        Arguments arguments;
+        arguments.description = description;
+        const auto reporter = makeReporter(arguments);
+        QTextDocument *document =
+            child<QTextEdit>(reporter.get(), "descriptionTextEdit")->document();
+        QCOMPARE(document->toPlainText(), plainText);
+        QTextCursor cursor(document);
+        cursor.movePosition(QTextCursor::NextCharacter);
+        QCOMPARE(cursor.charFormat().fontWeight() == QFont::Bold, firstWordBold);
+        // The form's own document, written in an 8.25 pt font, is gone in every case.
+        QVERIFY(document->firstBlock().charFormat().fontPointSize() != 8.25);
+    }
+
+    void closingRejectsAndEndsTheEventLoop_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Close button") << "button";
+        QTest::newRow("Escape on the dialog") << "escape";
+        QTest::newRow("Escape in the e-mail field") << "escape in email";
+        QTest::newRow("close control") << "close";
+    }
+    void closingRejectsAndEndsTheEventLoop()
+    {
+        QFETCH(QString, how);
+        const auto reporter = makeReporter({});
+        ZCrashReporter *dialog = reporter.get();
+        const std::map<QString, std::function<void()>> closers{
+            {"button",
+             [dialog] {
+                 QTest::mouseClick(child<QPushButton>(dialog, "pushButtonClose"), Qt::LeftButton);
+             }},
+            {"escape", [dialog] { QTest::keyClick(dialog, Qt::Key_Escape); }},
+            {"escape in email",
+             [dialog] {
+                 QTest::keyClick(child<QWidget>(dialog, "lineEditEmail"), Qt::Key_Escape);
+             }},
+            {"close", [dialog] { dialog->close(); }},
+        };
+        dialog->setResult(42);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+
+        bool timedOut = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [&timedOut] {
+            timedOut = true;
+            QCoreApplication::exit(99);
+        });
+        watchdog.start(10000);
+        QTimer::singleShot(0, dialog, closers.at(how));
+        const int exitCode = QApplication::exec();
+
+        QVERIFY2(!timedOut, "the dialog did not end the event loop");
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(!dialog->isVisible());
+    }
+
+    void enterInTheEmailFieldPressesUpload_data()
+    {
+        QTest::addColumn<bool>("uploadsAllowed");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("uploads on") << true << 1;
+        QTest::newRow("uploads off") << false << 0;
+    }
+    void enterInTheEmailFieldPressesUpload()
+    {
+        QFETCH(bool, uploadsAllowed);
+        QFETCH(int, clicks);
+        Arguments arguments;
+        arguments.uploadsAllowed = uploadsAllowed;
+        const auto reporter = makeReporter(arguments);
+        reporter->show();
+        QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
+        QSignalSpy clicked(child<QPushButton>(reporter.get(), "uploadButton"),
+                           &QPushButton::clicked);
+        QTest::keyClick(child<QWidget>(reporter.get(), "lineEditEmail"), Qt::Key_Return);
+        QCOMPARE(clicked.count(), clicks);
+        QVERIFY(reporter->isVisible());
+    }
+
+    void reportFileRemovedOnDestruction_data()
+    {
+        QTest::addColumn<QString>("dumpDirectory"); // relative to a fresh working directory
+        QTest::addColumn<QString>("dumpName");
+        QTest::addColumn<bool>("uploadsAllowed");
+        QTest::addColumn<bool>("closeFirst");
+        QTest::addColumn<QString>("removed");
+        QTest::newRow("closed without an upload") << "reports"
+                                                  << "abc" << true << true << "reports/abc.dmp";
+        QTest::newRow("uploads disabled") << "reports"
+                                          << "abc" << false << true << "reports/abc.dmp";
+        QTest::newRow("never shown") << "reports"
+                                     << "abc" << true << false << "reports/abc.dmp";
+        QTest::newRow("empty directory is the working directory")
+            << ""
+            << "abc" << true << true << "abc.dmp";
+        QTest::newRow("empty name removes .dmp") << "reports"
+                                                 << "" << true << true << "reports/.dmp";
+        QTest::newRow("missing file") << "reports"
+                                      << "gone" << true << true << "";
+    }
+    void reportFileRemovedOnDestruction()
+    {
+        QFETCH(QString, dumpDirectory);
+        QFETCH(QString, dumpName);
+        QFETCH(bool, uploadsAllowed);
+        QFETCH(bool, closeFirst);
+        QFETCH(QString, removed);
+
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        const WorkingDirectory inside(temporary.path());
+        QVERIFY(QDir().mkdir(QStringLiteral("reports")));
+        // Neighbours that share most of the name must survive.
+        const QStringList kept{"abc.dmp.bak", "reports/abc", "reports/abc.dmp.1", "reports/x.dmp"};
+        for (const QString &path : kept)
+            touch(path);
+        if (!removed.isEmpty())
+            touch(removed);
+
+        Arguments arguments;
+        arguments.dumpDirectory = dumpDirectory;
+        arguments.dumpName = dumpName;
+        arguments.uploadsAllowed = uploadsAllowed;
+        auto reporter = makeReporter(arguments);
+        if (closeFirst) {
+            reporter->show();
+            child<QPushButton>(reporter.get(), "pushButtonClose")->click();
+            QVERIFY(!reporter->isVisible());
+        }
+        if (!removed.isEmpty())
+            QVERIFY2(QFile::exists(removed), "closing alone must not remove the report file");
+        reporter.reset();
+
+        if (!removed.isEmpty())
+            QVERIFY(!QFile::exists(removed));
+        for (const QString &path : kept)
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+    }
+
+    void relativeDirectoryIsTakenFromTheWorkingDirectory()
+    {
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        QVERIFY(QDir(temporary.path()).mkpath(QStringLiteral("a/b")));
+        touch(temporary.filePath(QStringLiteral("a/b/abc.dmp")));
+        const WorkingDirectory inside(temporary.filePath(QStringLiteral("a")));
+        Arguments arguments;
+        arguments.dumpDirectory = QStringLiteral("b");
+        makeReporter(arguments).reset();
+        QVERIFY(!QFile::exists(temporary.filePath(QStringLiteral("a/b/abc.dmp"))));
+    }
+};
+
+QTEST_MAIN(ReporterTest)
+#include "tst_reporter.moc"
