@@ -26,6 +26,12 @@ ZCrashReporter::ZCrashReporter(const QString &productName, const QString &produc
         ui->lineEdit->setEnabled(false);
         ui->lineEditEmail->setEnabled(false);
     }
+    // The start size suits the small system font the form was drawn with; with larger fonts
+    // the wrapped introduction needs more height, and clipping it would hide its last
+    // paragraph, the one that tells the user the report holds no personal details.
+    const int heightForText = heightForWidth(width());
+    if (heightForText > height())
+        resize(width(), heightForText);
 }
 
 ZCrashReporter::~ZCrashReporter()

@@ -94,6 +94,16 @@ private slots:
         QCOMPARE(reporter->windowIcon().availableSizes(), QList<QSize>{QSize(128, 128)});
     }
 
+    void introductionIsNotClippedAtTheStartSize()
+    {
+        const auto reporter = makeReporter({});
+        reporter->show();
+        QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
+        const QLabel *introduction = child<QLabel>(reporter.get(), "label");
+        QVERIFY(introduction->height() >= introduction->heightForWidth(introduction->width()));
+        QVERIFY(reporter->width() >= 487);
+    }
+
     void enabledStatesFollowTheUploadFlag_data()
     {
         QTest::addColumn<bool>("uploadsAllowed");
