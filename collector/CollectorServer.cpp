@@ -30,6 +30,8 @@ std::string defaultReason(int status)
         return "Reports go to " + std::string(uploadPath) + ".";
     case 413:
         return "The report is larger than this receiver accepts.";
+    case 500:
+        return "The receiver failed to handle the request.";
     default:
         return "The request was refused.";
     }
@@ -52,6 +54,12 @@ CollectorServer::CollectorServer(Settings settings)
     : settings_(std::move(settings)), store_(settings_.storageDir),
       http_(std::make_unique<httplib::Server>())
 {
+    // The library's default adds SO_REUSEPORT, which lets a second receiver bind a busy port
+    // and take half of the first one's connections. Only allow quick rebinding after a stop.
+    http_->set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http_->set_payload_max_length(static_cast<std::size_t>(settings_.maxBodySize));
     http_->Post(uploadPath, [this](const httplib::Request &request, httplib::Response &response,
                                    const httplib::ContentReader &content) {
@@ -85,7 +93,7 @@ CollectorServer::~CollectorServer()
 
 bool CollectorServer::start(int port, std::string *error)
 {
-    if (thread_.joinable()) {
+    if (port_ != 0) {
         if (error)
             *error = "the collector was started before";
         return false;
@@ -134,17 +142,18 @@ void CollectorServer::stop()
 void CollectorServer::handleUpload(const httplib::Request &request, httplib::Response &response,
                                    const httplib::ContentReader &content)
 {
-    std::string error;
-    std::unique_ptr<IncomingReport> report;
-    if (request.is_multipart_form_data())
-        report = store_.open(&error);
-    if (!report) {
-        // Read the body anyway so that the connection stays usable for a next request.
+    // Bodies that are refused are still read, so that the connection stays usable.
+    if (!request.is_multipart_form_data()) {
         content([](const char *, std::size_t) { return true; });
-        if (request.is_multipart_form_data())
-            answer(response, 500, "The report could not be stored: " + error + ".");
-        else
-            answer(response, 400, "A crash report must be sent as multipart/form-data.");
+        answer(response, 400, "A crash report must be sent as multipart/form-data.");
+        return;
+    }
+    std::string error;
+    const std::unique_ptr<IncomingReport> report = store_.open(&error);
+    if (!report) {
+        content([](const httplib::MultipartFormData &) { return true; },
+                [](const char *, std::size_t) { return true; });
+        answer(response, 500, "The report could not be stored: " + error + ".");
         return;
     }
     int status = 400;
@@ -155,7 +164,6 @@ void CollectorServer::handleUpload(const httplib::Request &request, httplib::Res
                  report->failure() + ".";
         return false;
     };
-    // The library checks a declared Content-Length; this count also bounds chunked bodies.
     std::uint64_t received = 0;
     const bool whole = content(
         [&](const httplib::MultipartFormData &part) {
@@ -163,12 +171,15 @@ void CollectorServer::handleUpload(const httplib::Request &request, httplib::Res
         },
         [&](const char *data, std::size_t size) {
             received += size;
-            if (received <= settings_.maxBodySize)
-                return report->appendToPart(data, size) || reportFailed();
-            status = 413;
-            reason = defaultReason(413);
-            return false;
+            return received <= settings_.maxBodySize &&
+                   (report->appendToPart(data, size) || reportFailed());
         });
+    // The library refuses a declared Content-Length over the limit before reading the body;
+    // the count above catches chunked bodies.
+    if (response.status == 413 || received > settings_.maxBodySize) {
+        status = 413;
+        reason = defaultReason(413);
+    }
     const bool stored =
         whole && (report->commit(
                       ReportSender{request.remote_addr, request.get_header_value("User-Agent")}) ||

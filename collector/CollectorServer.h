@@ -46,7 +46,7 @@ public:
     /// Creates the storage folder, binds 127.0.0.1:port (0 picks a free port) and starts
     /// serving. When it returns true, connections are accepted (requests sent right away are
     /// served). Returns false and sets *error (when given) if the folder cannot be made, the
-    /// port cannot be bound, or it was started before.
+    /// port cannot be bound, or this instance was started before (it serves only once).
     bool start(int port, std::string *error);
 
     /// The bound port; 0 before a successful start().
