@@ -1,0 +1,117 @@
+#include "CollectorOptions.h"
+
+#include <limits>
+
+namespace {
+
+// Digits only, no sign or blanks; false when empty or above limit.
+bool parseCount(const std::string &text, std::uint64_t limit, std::uint64_t &value)
+{
+    if (text.empty())
+        return false;
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (limit - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+bool parseSize(std::string text, std::uint64_t &bytes)
+{
+    unsigned shift = 0;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 'K':
+            shift = 10;
+            break;
+        case 'M':
+            shift = 20;
+            break;
+        case 'G':
+            shift = 30;
+            break;
+        default:
+            break;
+        }
+    }
+    if (shift != 0)
+        text.pop_back();
+    const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() >> shift;
+    if (!parseCount(text, limit, bytes) || bytes == 0)
+        return false;
+    bytes <<= shift;
+    return true;
+}
+
+bool failWith(std::string *error, std::string message)
+{
+    if (error)
+        *error = std::move(message);
+    return false;
+}
+
+} // namespace
+
+bool parseCollectorOptions(const std::vector<std::string> &arguments, CollectorOptions &options,
+                           std::string *error)
+{
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string &option = arguments[i];
+        if (option == "--help") {
+            options.help = true;
+            continue;
+        }
+        if (option != "--port" && option != "--storage" && option != "--max-size")
+            return failWith(error, "unknown argument '" + option + "'");
+        if (i + 1 == arguments.size())
+            return failWith(error, option + " needs a value");
+        const std::string &value = arguments[++i];
+        std::uint64_t number = 0;
+        if (option == "--storage") {
+            if (value.empty())
+                return failWith(error, "--storage needs a folder");
+            options.storageDir = value;
+        } else if (option == "--port") {
+            if (!parseCount(value, 65535, number))
+                return failWith(error,
+                                "--port takes a number from 0 to 65535, not '" + value + "'");
+            options.port = static_cast<int>(number);
+        } else {
+            if (!parseSize(value, number))
+                return failWith(error, "--max-size takes a positive byte count such as 1048576 "
+                                       "or 64M, not '" +
+                                           value + "'");
+            options.maxBodySize = number;
+        }
+    }
+    return true;
+}
+
+std::string collectorUsage()
+{
+    return "Usage: crashcollector [--port N] [--storage DIR] [--max-size BYTES] [--help]\n"
+           "\n"
+           "Receives crash reports POSTed as multipart/form-data to\n"
+           "http://127.0.0.1:PORT/upload.php and stores each one in its own folder\n"
+           "DIR/<report id>/: the dump as upload_file_minidump.dmp, the text fields as\n"
+           "fields/<name>.txt and a summary as report.json (written last).\n"
+           "\n"
+           "It listens on 127.0.0.1 only. It is a local receiver for development and\n"
+           "tests, not meant to face the internet: it has no authentication, no TLS\n"
+           "and no rate limit.\n"
+           "\n"
+           "  --port N          port to listen on (default 8080; 0 picks a free port)\n"
+           "  --storage DIR     folder for the reports (default ./reports, created if missing)\n"
+           "  --max-size BYTES  largest request body accepted, larger ones get 413\n"
+           "                    (default 1G; K, M and G suffixes are binary multiples)\n"
+           "  --help            show this text and exit\n"
+           "\n"
+           "Prints one line when it listens, then one line per report or refused request.\n"
+           "SIGINT or SIGTERM stops it (exit code 0). Exit codes: 1 when it cannot start,\n"
+           "2 for a wrong command line.\n";
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+/// The hidden name a file is written under before it gets its final name: ".NAME.part" in the
+/// same folder, so that the final rename never crosses file systems.
+std::filesystem::path temporaryNameFor(const std::filesystem::path &target);
+
+/// Gives a finished temporary file its final name in one rename. Returns false and sets *error
+/// (when given) if the rename fails; the temporary is then left for the caller to remove.
+bool publishFile(const std::filesystem::path &temporary, const std::filesystem::path &target,
+                 std::string *error);
+
+/// Writes bytes under temporaryNameFor(target), then publishes it as target, so nobody sees a
+/// half-written target. Returns false and sets *error (when given) on any failure; the
+/// temporary is removed then and target is untouched.
+bool writeFileAtomically(const std::filesystem::path &target, std::string_view bytes,
+                         std::string *error);

@@ -1,0 +1,236 @@
+#include "CollectorServer.h"
+#include "CollectorTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <csignal>
+#include <optional>
+#include <poll.h>
+#include <regex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The crashcollector program run with its standard output and error on one pipe. Killed if a
+// test leaves it running.
+class RunningProgram
+{
+public:
+    RunningProgram(const std::vector<std::string> &arguments, const fs::path &workingDir)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        readEnd_ = fds[0];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
+        std::vector<std::string> words = {CRASHCOLLECTOR_PROGRAM};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char *> argv;
+        for (std::string &word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, CRASHCOLLECTOR_PROGRAM, &actions, nullptr, argv.data(), environ) !=
+            0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+    }
+
+    ~RunningProgram()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (readEnd_ >= 0)
+            close(readEnd_);
+    }
+
+    bool started() const { return pid_ > 0; }
+
+    /// The next line of output without its line feed; nullopt at the end of the output or
+    /// when none came within timeout.
+    std::optional<std::string> readLine(std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (buffered_.find('\n') == std::string::npos) {
+            if (!readSome(deadline))
+                return std::nullopt;
+        }
+        const std::size_t end = buffered_.find('\n');
+        std::string line = buffered_.substr(0, end);
+        buffered_.erase(0, end + 1);
+        return line;
+    }
+
+    /// All the output up to its end, or what came within timeout.
+    std::string readAll(std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (readSome(deadline)) {
+        }
+        return std::exchange(buffered_, std::string());
+    }
+
+    void signal(int number) const { kill(pid_, number); }
+
+    /// The exit code, or nullopt if the program did not exit normally within timeout.
+    std::optional<int> exitCode(std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return std::nullopt;
+            std::this_thread::sleep_for(10ms);
+        }
+        pid_ = -1;
+        if (!WIFEXITED(status))
+            return std::nullopt;
+        return WEXITSTATUS(status);
+    }
+
+private:
+    bool readSome(std::chrono::steady_clock::time_point deadline)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd wanted{readEnd_, POLLIN, 0};
+        if (left.count() <= 0 || poll(&wanted, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        char chunk[4096];
+        const ssize_t got = read(readEnd_, chunk, sizeof chunk);
+        if (got <= 0)
+            return false;
+        buffered_.append(chunk, static_cast<std::size_t>(got));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int readEnd_ = -1;
+    std::string buffered_;
+};
+
+const std::regex listeningLine(
+    "crashcollector: listening on http://127\\.0\\.0\\.1:([0-9]+)/upload\\.php, storing in (.+)");
+
+class ProgramStops : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(ProgramStops, afterServingOnSignal)
+{
+    TemporaryFolder temporary;
+    RunningProgram program({"--port", "0", "--storage", "incoming"}, temporary.path());
+    ASSERT_TRUE(program.started());
+    const std::optional<std::string> first = program.readLine(20s);
+    ASSERT_TRUE(first);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(*first, match, listeningLine)) << *first;
+    EXPECT_EQ(fs::path(match[2].str()), temporary.path() / "incoming");
+
+    httplib::Client http("127.0.0.1", std::stoi(match[1].str()));
+    http.set_read_timeout(20);
+    const std::string boundary = reporterBoundary();
+    const httplib::Result result =
+        http.Post("/upload.php",
+                  reporterBody(boundary, {{"comments_", "\n"}, {"prod", "P"}, {"ver", "2"}},
+                               "upload_file_minidump", "/x.dmp", std::string("\0\r\n", 3)),
+                  multipartType(boundary).c_str());
+    ASSERT_TRUE(result) << httplib::to_string(result.error());
+    const std::string id = idInReply(result->body);
+    ASSERT_FALSE(id.empty()) << result->body;
+    EXPECT_EQ(readFile(temporary.path() / "incoming" / id / "upload_file_minidump.dmp"),
+              std::string("\0\r\n", 3));
+
+    const std::optional<std::string> logged = program.readLine(20s);
+    ASSERT_TRUE(logged);
+    EXPECT_TRUE(
+        std::regex_match(*logged, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z stored " + id +
+                                             " prod=\"P\" ver=\"2\" dump=3 bytes")))
+        << *logged;
+
+    program.signal(GetParam());
+    EXPECT_EQ(program.exitCode(20s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramStops, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int> &info) {
+                             return info.param == SIGINT ? "SIGINT" : "SIGTERM";
+                         });
+
+TEST(Program, storesUnderReportsInWorkingFolderByDefault)
+{
+    TemporaryFolder temporary;
+    RunningProgram program({"--port", "0"}, temporary.path());
+    const std::optional<std::string> first = program.readLine(20s);
+    ASSERT_TRUE(first);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(*first, match, listeningLine)) << *first;
+    EXPECT_EQ(fs::path(match[2].str()), temporary.path() / "reports");
+    EXPECT_TRUE(fs::is_directory(temporary.path() / "reports"));
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.exitCode(20s), 0);
+}
+
+TEST(Program, helpSaysItListensOnLoopbackOnly)
+{
+    TemporaryFolder temporary;
+    RunningProgram program({"--help"}, temporary.path());
+    const std::string output = program.readAll(20s);
+    EXPECT_EQ(program.exitCode(20s), 0);
+    EXPECT_NE(output.find("It listens on 127.0.0.1 only"), std::string::npos) << output;
+    EXPECT_NE(output.find("--max-size"), std::string::npos) << output;
+    EXPECT_TRUE(treeBelow(temporary.path()).empty());
+}
+
+class WrongCommandLine : public testing::TestWithParam<std::vector<std::string>>
+{
+};
+
+TEST_P(WrongCommandLine, exitsWith2AndUsage)
+{
+    TemporaryFolder temporary;
+    RunningProgram program(GetParam(), temporary.path());
+    const std::string output = program.readAll(20s);
+    EXPECT_EQ(program.exitCode(20s), 2);
+    EXPECT_EQ(output.rfind("crashcollector: ", 0), 0u) << output;
+    EXPECT_NE(output.find("Usage: crashcollector"), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WrongCommandLine,
+                         testing::Values(std::vector<std::string>{"--bogus"},
+                                         std::vector<std::string>{"--port"},
+                                         std::vector<std::string>{"--port", "http"},
+                                         std::vector<std::string>{"--max-size", "-5"}));
+
+TEST(Program, exitsWith1WhenThePortIsTaken)
+{
+    TemporaryFolder temporary;
+    CollectorServer occupant({temporary.path() / "other", 1024, [](const std::string &) {}});
+    std::string error;
+    ASSERT_TRUE(occupant.start(0, &error)) << error;
+    RunningProgram program({"--port", std::to_string(occupant.port()), "--storage", "r"},
+                           temporary.path());
+    const std::string output = program.readAll(20s);
+    EXPECT_EQ(program.exitCode(20s), 1);
+    EXPECT_NE(output.find("crashcollector: cannot listen on 127.0.0.1:" +
+                          std::to_string(occupant.port())),
+              std::string::npos)
+        << output;
+}
+
+} // namespace

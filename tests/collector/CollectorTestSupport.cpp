@@ -1,0 +1,86 @@
+#include "CollectorTestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <regex>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+TemporaryFolder::TemporaryFolder()
+{
+    std::string pattern = (fs::temp_directory_path() / "collector-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()))
+        path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    std::error_code ignored;
+    if (!path_.empty())
+        fs::remove_all(path_, ignored);
+}
+
+std::string reporterBoundary()
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::random_device device;
+    std::string boundary(27, '-');
+    for (int i = 0; i < 16; ++i)
+        boundary += digits[device() % 16];
+    return boundary;
+}
+
+std::string reporterBody(const std::string &boundary, const TextFields &fields,
+                         const std::string &fileField, const std::string &filename,
+                         const std::string &fileBytes)
+{
+    const std::string crlf = "\r\n";
+    std::string body;
+    for (const auto &[name, value] : fields) {
+        body += "--" + boundary + crlf;
+        body += "Content-Disposition: form-data; name=\"" + name + "\"" + crlf + crlf;
+        body += value + crlf;
+    }
+    body += "--" + boundary + crlf;
+    body += "Content-Disposition: form-data; name=\"" + fileField + "\"; filename=\"" + filename +
+            "\"" + crlf;
+    body += "Content-Type: application/octet-stream" + crlf + crlf;
+    body += fileBytes + crlf;
+    body += "--" + boundary + "--" + crlf;
+    return body;
+}
+
+std::string multipartType(const std::string &boundary)
+{
+    return "multipart/form-data; boundary=" + boundary;
+}
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "<missing>";
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> treeBelow(const fs::path &folder)
+{
+    std::vector<std::string> entries;
+    std::error_code ec;
+    for (const auto &entry : fs::recursive_directory_iterator(folder, ec))
+        entries.push_back(entry.path().lexically_relative(folder).string());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+std::string idInReply(const std::string &reply)
+{
+    static const std::regex pattern("Thank you\\. Your crash report was received as "
+                                    "([0-9]{8}T[0-9]{6}Z-[0-9a-f]{16})\\.");
+    std::smatch match;
+    return std::regex_match(reply, match, pattern) ? match[1].str() : std::string();
+}
