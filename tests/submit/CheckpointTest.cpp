@@ -1,5 +1,6 @@
 #include "Checkpoint.h"
 #include "TestFiles.h"
+#include "TestTable.h"
 #include "TextHelpers.h"
 
 #include <gtest/gtest.h>
@@ -15,18 +16,12 @@
 
 namespace {
 
-struct ParseCase
+struct ParseCase : testTable::Row
 {
-    const char *label;
     std::string content;
     int date;
     int count;
 };
-
-std::ostream &operator<<(std::ostream &out, const ParseCase &row)
-{
-    return out << row.label;
-}
 
 class CheckpointRead : public testing::TestWithParam<ParseCase>
 {
@@ -59,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"extraBlankLines", "GBP1\n\n  20240105\n\n\n5", 20240105, 5},
                     ParseCase{"signs", "GBP1\n-3\n+4\n", -3, 4},
                     ParseCase{"trailingText", "GBP1\n20240105\n5 and more\n", 20240105, 5}),
-    [](const auto &info) { return std::string(info.param.label); });
+    testTable::ByLabel());
 
 TEST(CheckpointRead, MissingFileOrEmptyPathGivesTheEmptyTally)
 {

@@ -1,6 +1,7 @@
 #include "FormUpload.h"
 #include "ScriptedHttpServer.h"
 #include "TestFiles.h"
+#include "TestTable.h"
 #include "TextHelpers.h"
 
 #include <gtest/gtest.h>
@@ -88,17 +89,11 @@ TEST(PostForm, WireRequestIsThePostOfTheEncodedBody)
     EXPECT_EQ(request.body, expectedBody);
 }
 
-struct TargetCase
+struct TargetCase : testTable::Row
 {
-    const char *label;
     std::string suffix;      ///< after "127.0.0.1:<port>"
     std::string requestLine; ///< first line the server must see
 };
-
-std::ostream &operator<<(std::ostream &out, const TargetCase &row)
-{
-    return out << row.label;
-}
 
 class RequestTarget : public testing::TestWithParam<TargetCase>
 {
@@ -122,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TargetCase{"path", "/upload.php", "POST /upload.php HTTP/1.1"},
                     TargetCase{"query", "/u?x=1&y=2", "POST /u?x=1&y=2 HTTP/1.1"},
                     TargetCase{"fragmentDropped", "/u?x=1#part", "POST /u?x=1 HTTP/1.1"}),
-    [](const auto &info) { return std::string(info.param.label); });
+    testTable::ByLabel());
 
 TEST(TransmitRequest, EmptyHeaderLineSendsNoContentType)
 {
@@ -145,19 +140,13 @@ TEST(PostForm, CookiesAreNeitherKeptNorSent)
     EXPECT_TRUE(RecordedRequest(server.requests()[1]).lines("Cookie").empty());
 }
 
-struct ReplyCase
+struct ReplyCase : testTable::Row
 {
-    const char *label;
     ScriptedHttpServer::Script script;
     bool succeeds;
     int status;
     std::u16string reply; ///< what the reply output holds afterwards
 };
-
-std::ostream &operator<<(std::ostream &out, const ReplyCase &row)
-{
-    return out << row.label;
-}
 
 class ServerReply : public testing::TestWithParam<ReplyCase>
 {
@@ -263,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"connectionReset", {"", Ending::Reset}, false, 0, untouched},
         ReplyCase{"closedWithoutAnswer", {"", Ending::Close}, false, 0, untouched},
         ReplyCase{"notHttp", {"SSH-2.0-OpenSSH\r\n", Ending::Close}, false, 0, untouched}),
-    [](const auto &info) { return std::string(info.param.label); });
+    testTable::ByLabel());
 
 TEST(PostForm, NobodyListeningFails)
 {
@@ -282,17 +271,11 @@ TEST(PostForm, NobodyListeningFails)
     EXPECT_EQ(status, 0);
 }
 
-struct BadUrlCase
+struct BadUrlCase : testTable::Row
 {
-    const char *label;
     std::string url;
     std::string printedPattern; ///< what stdout must match
 };
-
-std::ostream &operator<<(std::ostream &out, const BadUrlCase &row)
-{
-    return out << row.label;
-}
 
 class BadUrl : public testing::TestWithParam<BadUrlCase>
 {
@@ -319,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadUrlCase{"ftp", "ftp://127.0.0.1/upload", ""},
                     BadUrlCase{"upperCaseScheme", "HTTP://127.0.0.1/upload", ""},
                     BadUrlCase{"unknownScheme", "gopherx://127.0.0.1/", ""}),
-    [](const auto &info) { return std::string(info.param.label); });
+    testTable::ByLabel());
 
 TEST(PostForm, BadFieldNameSendsNothingAndDrawsNothing)
 {

@@ -1,5 +1,6 @@
 #include "FormUpload.h"
 #include "TestFiles.h"
+#include "TestTable.h"
 #include "TextHelpers.h"
 
 #include <gtest/gtest.h>
@@ -100,19 +101,13 @@ TEST(EncodeBody, ExampleIsByteForByte)
     EXPECT_EQ(body, expected);
 }
 
-struct BodyCase
+struct BodyCase : testTable::Row
 {
-    const char *label;
     FormMap text;
     FormMap files;                                             ///< field name to file name in dir
     std::vector<std::pair<std::string, std::string>> contents; ///< file name to bytes
     std::string expected; ///< "{dir}" stands for the temporary directory
 };
-
-std::ostream &operator<<(std::ostream &out, const BodyCase &row)
-{
-    return out << row.label;
-}
 
 class EncodeBodyTable : public testing::TestWithParam<BodyCase>
 {
@@ -194,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{u"f", u"q\"\r\n.dmp"}},
                  {{"q\"\r\n.dmp", "x"}},
                  fileHead("f", "{dir}/q%22%0D%0A.dmp") + "x\r\n" + closing}),
-    [](const auto &info) { return std::string(info.param.label); });
+    testTable::ByLabel());
 
 TEST(EncodeBody, SecondFileMissingStopsAfterItsHead)
 {
@@ -221,17 +216,11 @@ TEST(EncodeBody, EmptyBoundaryLeavesTheBodyUntouched)
     EXPECT_EQ(body, "untouched");
 }
 
-struct NameCase
+struct NameCase : testTable::Row
 {
-    const char *label;
     std::u16string name;
     bool valid;
 };
-
-std::ostream &operator<<(std::ostream &out, const NameCase &row)
-{
-    return out << row.label;
-}
 
 class FieldNames : public testing::TestWithParam<NameCase>
 {
@@ -252,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"nul", std::u16string(1, u'\0'), false},
                     NameCase{"unit80", u"\x80", false}, NameCase{"eAcute", u"\u00e9", false},
                     NameCase{"surrogate", std::u16string(1, char16_t(0xD800)), false}),
-    [](const auto &info) { return std::string(info.param.label); });
+    testTable::ByLabel());
 
 TEST(FieldNames, FileFieldNamesAreNotChecked)
 {
@@ -333,16 +322,10 @@ TEST(UniqueBoundary, FailsLikeEncodeBody)
     EXPECT_EQ(boundary, u"kept");
 }
 
-struct ReadCase
+struct ReadCase : testTable::Row
 {
-    const char *label;
     std::string content;
 };
-
-std::ostream &operator<<(std::ostream &out, const ReadCase &row)
-{
-    return out << row.label;
-}
 
 class ReadWholeFile : public testing::TestWithParam<ReadCase>
 {
@@ -361,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadWholeFile,
                          testing::Values(ReadCase{"empty", ""},
                                          ReadCase{"binary", std::string("\0\xFF\r\n\x1A", 5)},
                                          ReadCase{"large", std::string(3 * 1024 * 1024 + 7, 'q')}),
-                         [](const auto &info) { return std::string(info.param.label); });
+                         testTable::ByLabel());
 
 TEST(ReadWholeFileFailure, MissingFileOrDirectory)
 {

@@ -1,6 +1,7 @@
 #include "ReportDispatcher.h"
 #include "ScriptedHttpServer.h"
 #include "TestFiles.h"
+#include "TestTable.h"
 #include "TextHelpers.h"
 
 #include <gtest/gtest.h>
@@ -66,17 +67,11 @@ TEST_F(Dispatch, NoFileStartsEmptyAndTheFirstSuccessWritesIt)
     EXPECT_EQ(readFile(checkpoint), "GBP1\n20240229\n1\n");
 }
 
-struct TallyCase
+struct TallyCase : testTable::Row
 {
-    const char *label;
     std::string before;
     std::string after; ///< the file after one successful dispatch today
 };
-
-std::ostream &operator<<(std::ostream &out, const TallyCase &row)
-{
-    return out << row.label;
-}
 
 class DispatchTally : public Dispatch, public testing::WithParamInterface<TallyCase>
 {
@@ -99,19 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
                     TallyCase{"dateWithoutCount", "GBP1\n20240229\n", "GBP1\n20240229\n1\n"},
                     TallyCase{"largestCountStays", "GBP1\n20240229\n2147483647\n",
                               "GBP1\n20240229\n2147483647\n"}),
-    [](const auto &info) { return std::string(info.param.label); });
+    testTable::ByLabel());
 
-struct OutcomeCase
+struct OutcomeCase : testTable::Row
 {
-    const char *label;
     ScriptedHttpServer::Script script;
     DispatchResult result;
 };
-
-std::ostream &operator<<(std::ostream &out, const OutcomeCase &row)
-{
-    return out << row.label;
-}
 
 class DispatchOutcome : public Dispatch, public testing::WithParamInterface<OutcomeCase>
 {
@@ -149,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n12345678",
                      Ending::Close},
                     DispatchResult::Failed}),
-    [](const auto &info) { return std::string(info.param.label); });
+    testTable::ByLabel());
 
 TEST_F(Dispatch, FormThatCannotBeBuiltFailsWithoutNetwork)
 {
@@ -181,19 +170,13 @@ TEST_F(Dispatch, UnwritableFileStillSentAndCountedInMemory)
     EXPECT_EQ(dispatcher.tallyCount(), 1);
 }
 
-struct LimitCase
+struct LimitCase : testTable::Row
 {
-    const char *label;
     int limit;
     int tallyDay;
     int tallyCount;
     DispatchResult result;
 };
-
-std::ostream &operator<<(std::ostream &out, const LimitCase &row)
-{
-    return out << row.label;
-}
 
 class DailyLimit : public Dispatch, public testing::WithParamInterface<LimitCase>
 {
@@ -221,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{"below", 2, today, 1, DispatchResult::Sent},
                     LimitCase{"noLimit", -1, today, 1000, DispatchResult::Sent},
                     LimitCase{"negativeCountToday", 0, today, -1, DispatchResult::Sent}),
-    [](const auto &info) { return std::string(info.param.label); });
+    testTable::ByLabel());
 
 TEST_F(Dispatch, ClockIsReadOncePerDispatch)
 {

@@ -1,4 +1,5 @@
 #include "UrlSplit.h"
+#include "TestTable.h"
 #include "TextHelpers.h"
 
 #include <gtest/gtest.h>
@@ -7,20 +8,14 @@
 
 namespace {
 
-struct SplitCase
+struct SplitCase : testTable::Row
 {
-    const char *label;
     std::string url;
     std::string scheme;
     std::string host;
     int port;
     std::string target;
 };
-
-std::ostream &operator<<(std::ostream &out, const SplitCase &row)
-{
-    return out << row.label;
-}
 
 class SplitUrl : public testing::TestWithParam<SplitCase>
 {
@@ -59,19 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
                               std::string(255, 'h'), 80, "/"},
                     SplitCase{"target1023", "http://h/" + std::string(1022, 'p'), "http", "h", 80,
                               "/" + std::string(1022, 'p')}),
-    [](const auto &info) { return std::string(info.param.label); });
+    testTable::ByLabel());
 
-struct FailureCase
+struct FailureCase : testTable::Row
 {
-    const char *label;
     std::string url;
     bool tooLong; ///< fails by the length limits rather than by libcurl's parser
 };
-
-std::ostream &operator<<(std::ostream &out, const FailureCase &row)
-{
-    return out << row.label;
-}
 
 class SplitUrlFailure : public testing::TestWithParam<FailureCase>
 {
@@ -97,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"host256", "http://" + std::string(256, 'h') + "/", true},
                     FailureCase{"target1024", "http://h/" + std::string(1023, 'p'), true},
                     FailureCase{"scheme16", std::string(16, 's') + "://h/", true}),
-    [](const auto &info) { return std::string(info.param.label); });
+    testTable::ByLabel());
 
 TEST(SplitUrl, NulInsideIsMalformed)
 {

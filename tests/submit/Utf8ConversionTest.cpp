@@ -1,23 +1,19 @@
 #include "Utf8Conversion.h"
 #include "FormUpload.h"
 
+#include "TestTable.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 namespace {
 
-struct ToUtf8Case
+struct ToUtf8Case : testTable::Row
 {
-    const char *label;
     std::u16string text;
     std::string bytes; ///< expected toUtf8Bytes result
 };
-
-std::ostream &operator<<(std::ostream &out, const ToUtf8Case &row)
-{
-    return out << row.label;
-}
 
 class ToUtf8Bytes : public testing::TestWithParam<ToUtf8Case>
 {
@@ -42,24 +38,18 @@ INSTANTIATE_TEST_SUITE_P(
         ToUtf8Case{"highAtEnd", std::u16string(1, char16_t(0xDBFF)), "\xEF\xBF\xBD"},
         ToUtf8Case{"swappedPair", std::u16string{char16_t(0xDC00), char16_t(0xD800)},
                    "\xEF\xBF\xBD\xEF\xBF\xBD"}),
-    [](const auto &info) { return std::string(info.param.label); });
+    testTable::ByLabel());
 
 TEST(Utf16ToUtf8, KeepsNulUnits)
 {
     EXPECT_EQ(utf16ToUtf8(std::u16string(u"a\0b", 3)), std::string("a\0b", 3));
 }
 
-struct FromUtf8Case
+struct FromUtf8Case : testTable::Row
 {
-    const char *label;
     std::string bytes;
     std::u16string text;
 };
-
-std::ostream &operator<<(std::ostream &out, const FromUtf8Case &row)
-{
-    return out << row.label;
-}
 
 class Utf8ToUtf16 : public testing::TestWithParam<FromUtf8Case>
 {
@@ -90,6 +80,6 @@ INSTANTIATE_TEST_SUITE_P(
                     FromUtf8Case{"aboveMax", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
                     FromUtf8Case{"leadF5", "\xF5\x80", u"\uFFFD\uFFFD"},
                     FromUtf8Case{"largest", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"}),
-    [](const auto &info) { return std::string(info.param.label); });
+    testTable::ByLabel());
 
 } // namespace
