@@ -1,0 +1,199 @@
+// The encoding half of FormUpload: field names, boundary, header line and the multipart body.
+#include "FileHandle.h"
+#include "FormUpload.h"
+#include "Utf8Conversion.h"
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view crlf = "\r\n";
+
+/// Appends "--" and the boundary, noting where it starts so the boundary can be replaced later.
+void appendDelimiter(std::string &body, const std::string &boundary,
+                     std::vector<std::size_t> *delimiters)
+{
+    if (delimiters)
+        delimiters->push_back(body.size());
+    body += "--";
+    body += boundary;
+}
+
+/// The bytes of a Content-Disposition parameter value with the three bytes that would end the
+/// quoted value or the header line percent-escaped.
+std::string escapedParameter(const std::string &bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        if (c == '"')
+            out += "%22";
+        else if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
+        else
+            out += c;
+    }
+    return out;
+}
+
+/// Appends the bytes of the file at path to buffer: sized once, then one read straight into
+/// it, so the file is never held twice. False, with buffer as before, when the file cannot be
+/// opened, its size taken, the size is 4 GiB or more, the memory is not there or fewer bytes
+/// arrive than the size said.
+bool appendFileContents(const std::u16string &path, std::string &buffer)
+{
+    const FileHandle file = openFile(path, "rb");
+    if (!file || fseeko(file.get(), 0, SEEK_END) != 0)
+        return false;
+    const off_t size = ftello(file.get());
+    if (size < 0 || (static_cast<std::uint64_t>(size) >> 32) != 0)
+        return false;
+    const std::size_t start = buffer.size();
+    const auto length = static_cast<std::size_t>(size);
+    try {
+        buffer.resize(start + length);
+    } catch (const std::bad_alloc &) {
+        return false;
+    } catch (const std::length_error &) {
+        return false;
+    }
+    if (length == 0)
+        return true;
+    if (fseeko(file.get(), 0, SEEK_SET) != 0 ||
+        std::fread(&buffer[start], 1, length, file.get()) != length) {
+        buffer.resize(start);
+        return false;
+    }
+    return true;
+}
+
+bool encodeRecordingDelimiters(const FormMap &textFields, const FormMap &fileFields,
+                               const std::u16string &boundary, std::string &body,
+                               std::vector<std::size_t> *delimiters)
+{
+    const std::string b = FormUpload::toUtf8Bytes(boundary);
+    if (b.empty())
+        return false;
+    body.clear();
+    for (const auto &[name, value] : textFields) {
+        appendDelimiter(body, b, delimiters);
+        body += crlf;
+        body += "Content-Disposition: form-data; name=\"";
+        body += FormUpload::toUtf8Bytes(name);
+        body += "\"\r\n\r\n";
+        body += FormUpload::toUtf8Bytes(value);
+        body += crlf;
+    }
+    for (const auto &[name, path] : fileFields) {
+        appendDelimiter(body, b, delimiters);
+        body += crlf;
+        if (!FormUpload::encodeFilePart(name, path, body))
+            return false;
+    }
+    appendDelimiter(body, b, delimiters);
+    body += "--\r\n";
+    return true;
+}
+
+/// True when the boundary occurs in body anywhere but right after a recorded "--".
+bool occursInContent(const std::string &body, const std::string &boundary,
+                     const std::vector<std::size_t> &delimiters)
+{
+    for (std::size_t at = body.find(boundary); at != std::string::npos;
+         at = body.find(boundary, at + 1)) {
+        if (at < 2 || !std::binary_search(delimiters.begin(), delimiters.end(), at - 2))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool FormUpload::fieldNamesAreValid(const FormMap &textFields)
+{
+    return std::all_of(textFields.begin(), textFields.end(), [](const auto &field) {
+        const std::u16string &name = field.first;
+        return !name.empty() && std::all_of(name.begin(), name.end(), [](char16_t unit) {
+            return unit >= 0x20 && unit <= 0x7F && unit != u'"';
+        });
+    });
+}
+
+std::u16string FormUpload::newBoundary()
+{
+    // Drawn one after the other: the first value goes into the first eight digits.
+    const auto first = static_cast<unsigned int>(std::rand());
+    const auto second = static_cast<unsigned int>(std::rand());
+    char text[44];
+    std::snprintf(text, sizeof text, "%s%08X%08X", "---------------------------", first, second);
+    return std::u16string(text, text + std::char_traits<char>::length(text));
+}
+
+std::u16string FormUpload::contentTypeLine(const std::u16string &boundary)
+{
+    return u"Content-Type: multipart/form-data; boundary=" + boundary;
+}
+
+bool FormUpload::encodeBody(const FormMap &textFields, const FormMap &fileFields,
+                            const std::u16string &boundary, std::string &body)
+{
+    return encodeRecordingDelimiters(textFields, fileFields, boundary, body, nullptr);
+}
+
+bool FormUpload::encodeWithUniqueBoundary(const FormMap &textFields, const FormMap &fileFields,
+                                          std::u16string &boundary, std::string &body)
+{
+    std::vector<std::size_t> delimiters;
+    std::u16string candidate = newBoundary();
+    if (!encodeRecordingDelimiters(textFields, fileFields, candidate, body, &delimiters))
+        return false;
+    // Each boundary is a distinct 43-byte text, so only finitely many can occur in the body.
+    while (occursInContent(body, toUtf8Bytes(candidate), delimiters)) {
+        candidate = newBoundary();
+        const std::string b = toUtf8Bytes(candidate);
+        for (const std::size_t at : delimiters)
+            std::copy(b.begin(), b.end(), body.begin() + static_cast<std::ptrdiff_t>(at + 2));
+    }
+    boundary = std::move(candidate);
+    return true;
+}
+
+bool FormUpload::encodeFilePart(const std::u16string &name, const std::u16string &path,
+                                std::string &body)
+{
+    const std::string n = toUtf8Bytes(name);
+    const std::string p = toUtf8Bytes(path);
+    if (n.empty() || p.empty())
+        return false;
+    body += "Content-Disposition: form-data; name=\"";
+    body += escapedParameter(n);
+    body += "\"; filename=\"";
+    body += escapedParameter(p);
+    body += "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+    if (!appendFileContents(path, body))
+        return false;
+    body += crlf;
+    return true;
+}
+
+bool FormUpload::readWholeFile(const std::u16string &path, std::string &buffer)
+{
+    buffer.clear();
+    return appendFileContents(path, buffer);
+}
+
+std::string FormUpload::toUtf8Bytes(const std::u16string &text)
+{
+    const std::u16string_view units(text);
+    return utf16ToUtf8(units.substr(0, units.find(u'\0')));
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "FormMap.h"
+#include "TransferOptions.h"
+
+#include <string>
+
+/// Sends a form of text fields and files as one multipart/form-data POST and reads the reply.
+/// Only static operations: nothing is kept between calls. The one shared resource is the C
+/// library's rand() generator, which the boundary maker draws from and never seeds.
+///
+/// libcurl is initialised (curl_global_init) on the first transmitRequest, inside a function
+/// local static, so that happens exactly once even with several threads; it is never cleaned
+/// up. A program that uses libcurl elsewhere before that should call curl_global_init itself.
+class FormUpload
+{
+public:
+    /// Validates the text field names, encodes the body with a boundary that occurs nowhere in
+    /// the content and POSTs it to url. True when the server answered 200 and the reply body was
+    /// read whole. *reply is replaced only on success; *status is written only by
+    /// transmitRequest, so a failure before sending (bad field name, unreadable file, no memory)
+    /// leaves the caller's value. A bad field name draws no random value and reads no file.
+    static bool postForm(const std::u16string &url, const FormMap &textFields,
+                         const FormMap &fileFields, std::u16string *reply = nullptr,
+                         int *status = nullptr, const TransferOptions &options = {});
+
+    /// One HTTP(S) exchange: sends verb to url with the header line (when not empty) and body,
+    /// then reads the reply of a 200 answer. Sets *status to 0 first and to the reply's status
+    /// as soon as one is known. Returns false for a URL that cannot be split (printing its error
+    /// number and a line feed on stdout, the only output of this class), a scheme other than
+    /// "http"/"https" (case-sensitive; nothing printed), a failed connection or exchange, any
+    /// status but 200, or a short reply. Redirects are not followed; no cookies; the proxy comes
+    /// from libcurl's environment variables; user name and password in the URL are ignored.
+    static bool transmitRequest(const std::u16string &url, const std::u16string &verb,
+                                const std::u16string &headerLine, const std::string &body,
+                                std::u16string *reply = nullptr, int *status = nullptr,
+                                const TransferOptions &options = {});
+
+    /// Finishes the body of a 200 reply that libcurl has delivered whole into collected:
+    /// false when a length was declared (declaredLength >= 0; libcurl reports -1 for none) and
+    /// the bytes differ from it. On success *reply (when given) becomes the UTF-8 decoding up to
+    /// the first zero byte, each invalid sequence as U+FFFD; on failure it is not touched.
+    static bool readReplyBody(const std::string &collected, long long declaredLength,
+                              std::u16string *reply);
+
+    /// True when every text field name is non-empty and made of units 0x20..0x7F other than the
+    /// quotation mark. File field names are not checked.
+    static bool fieldNamesAreValid(const FormMap &textFields);
+
+    /// 27 hyphens and 16 uppercase hex digits from the next two rand() values (43 characters).
+    static std::u16string newBoundary();
+
+    /// "Content-Type: multipart/form-data; boundary=" followed by the boundary, no line end.
+    static std::u16string contentTypeLine(const std::u16string &boundary);
+
+    /// Builds the whole body into body: each text part, each file part, the closing delimiter.
+    /// False when the boundary converts to no bytes (body untouched) or a file part fails (the
+    /// body then ends with that part's incomplete head, without closing delimiter). The boundary
+    /// is not searched for in the content; encodeWithUniqueBoundary does that.
+    static bool encodeBody(const FormMap &textFields, const FormMap &fileFields,
+                           const std::u16string &boundary, std::string &body);
+
+    /// Draws a boundary with newBoundary and encodes the body as encodeBody does; while the
+    /// boundary occurs anywhere but in the delimiter lines, draws the next one and rewrites the
+    /// delimiters in place (no second read, no second copy of the body). On success boundary
+    /// holds the one used. False exactly when encodeBody would be.
+    static bool encodeWithUniqueBoundary(const FormMap &textFields, const FormMap &fileFields,
+                                         std::u16string &boundary, std::string &body);
+
+    /// Appends one file part after its opening delimiter: the Content-Disposition line (a
+    /// quotation mark, CR or LF in name or path written as %22, %0D, %0A), the Content-Type
+    /// line, an empty line, the file's bytes and CR LF. False, with nothing appended, when name
+    /// or path converts to no bytes; false with the three header lines appended when the file
+    /// cannot be read whole or held in memory.
+    static bool encodeFilePart(const std::u16string &name, const std::u16string &path,
+                               std::string &body);
+
+    /// Replaces buffer with the bytes of the file named by path. False when the file cannot be
+    /// opened, its size cannot be taken or is 4 GiB or more, fewer bytes arrive than its size
+    /// said, or the memory cannot be had; buffer is then unspecified.
+    static bool readWholeFile(const std::u16string &path, std::string &buffer);
+
+    /// The UTF-8 bytes of text up to its first NUL unit; an unpaired surrogate becomes U+FFFD.
+    static std::string toUtf8Bytes(const std::u16string &text);
+};

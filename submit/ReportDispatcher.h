@@ -1,0 +1,47 @@
+#pragma once
+
+#include "DispatchResult.h"
+#include "FormMap.h"
+#include "TransferOptions.h"
+
+#include <functional>
+#include <string>
+
+/// Today's UTC date from the system clock as year*10000 + month*100 + day.
+int currentUtcDayNumber();
+
+/// Sends one report through FormUpload::postForm and keeps the daily tally of successful sends
+/// in the checkpoint file. Holds no open file or network resource between calls.
+class ReportDispatcher
+{
+public:
+    using DayClock = std::function<int()>;
+
+    /// Reads the tally from the checkpoint file at checkpointPath (relative to the working
+    /// directory); an empty path keeps the tally in memory only. Never fails: a missing or
+    /// damaged file gives the empty tally. today is asked once per dispatch.
+    explicit ReportDispatcher(std::u16string checkpointPath, DayClock today = currentUtcDayNumber,
+                              TransferOptions transfer = {});
+
+    /// Sends the form unless today's tally has reached the daily limit (OverDailyLimit, nothing
+    /// sent). Sent: status 200 and the reply read whole, *reply replaced, the tally counted and
+    /// the file replaced (a file that cannot be written leaves the tally in memory only).
+    /// Rejected: a status from 400 to 499. Failed: anything else. reply may be null.
+    DispatchResult dispatch(const std::u16string &url, const FormMap &textFields,
+                            const FormMap &fileFields, std::u16string *reply);
+
+    int tallyDate() const { return tallyDate_; }
+    int tallyCount() const { return tallyCount_; }
+    int dailyLimit() const { return dailyLimit_; }
+    /// Most successful sends per UTC day; -1 (the default) for no limit. The program never sets
+    /// it; it exists for tests of the limit.
+    void setDailyLimit(int limit) { dailyLimit_ = limit; }
+
+private:
+    std::u16string checkpointPath_;
+    int dailyLimit_ = -1;
+    int tallyDate_ = -1;
+    int tallyCount_ = 0;
+    DayClock today_;
+    TransferOptions transfer_;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// The pieces of a URL that an HTTP exchange needs. User name, password and fragment are not
+/// kept; the query stays part of the request target.
+struct UrlParts
+{
+    std::u16string scheme;  ///< as written in the URL (case kept), at most 15 units
+    std::u16string host;    ///< an IPv6 literal keeps its brackets, at most 255 units
+    std::uint16_t port = 0; ///< the URL's port, else 80 for "http", 443 for "https", else 0
+    std::u16string target; ///< path and "?" query, "/" when the URL has no path, at most 1023 units
+};
+
+/// Error number of a split whose scheme, host or target is longer than its limit; it lies
+/// outside the numbers libcurl's URL parser reports (CURLUcode).
+constexpr int urlPartTooLongError = 1000;
+
+/// Splits an absolute URL without decoding or escaping anything and without removing dot
+/// segments. Any scheme is accepted. Returns false when the URL is malformed or a part is
+/// longer than its limit, with the reason in *errorNumber (a CURLUcode or
+/// urlPartTooLongError); parts is then unspecified.
+bool splitUrl(const std::u16string &url, UrlParts &parts, int &errorNumber);

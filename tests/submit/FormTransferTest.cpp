@@ -1,0 +1,354 @@
+#include "FormUpload.h"
+#include "ScriptedHttpServer.h"
+#include "TestFiles.h"
+#include "TestTable.h"
+#include "TextHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <regex>
+
+namespace {
+
+using Ending = ScriptedHttpServer::Ending;
+
+/// The head of a recorded request (up to the blank line) and its body.
+struct RecordedRequest
+{
+    std::string head;
+    std::string body;
+
+    explicit RecordedRequest(const std::string &bytes)
+    {
+        const std::size_t blank = bytes.find("\r\n\r\n");
+        head = bytes.substr(0, blank + 2);
+        body = blank == std::string::npos ? "" : bytes.substr(blank + 4);
+    }
+    /// Every header line whose name is name (case-insensitive), whole.
+    std::vector<std::string> lines(const std::string &name) const
+    {
+        std::vector<std::string> found;
+        const std::regex line("(^|\r\n)(" + name + ":[^\r]*)", std::regex::icase);
+        for (auto it = std::sregex_iterator(head.begin(), head.end(), line);
+             it != std::sregex_iterator(); ++it)
+            found.push_back((*it)[2]);
+        return found;
+    }
+};
+
+/// Runs work with stdout captured and gives what it printed.
+template <typename Work> std::string printedBy(Work work)
+{
+    testing::internal::CaptureStdout();
+    work();
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(PostForm, WireRequestIsThePostOfTheEncodedBody)
+{
+    TemporaryDirectory dir;
+    // Large enough that libcurl would otherwise ask for "100 Continue".
+    const std::string dump(200 * 1024, '\x5A');
+    writeFile(dir.file("r.dmp"), dump);
+    ScriptedHttpServer server({ScriptedHttpServer::reply(200, "thanks"), Ending::Close});
+    const FormMap text{{u"prod", u"Demo"}, {u"ver", u"1.0"}};
+    const FormMap files{{u"upload_file_minidump", u16(dir.file("r.dmp"))}};
+
+    std::srand(5);
+    const std::u16string boundary = FormUpload::newBoundary();
+    std::srand(5);
+    std::u16string reply;
+    int status = -1;
+    ASSERT_TRUE(FormUpload::postForm(u16(server.url("/upload.php")), text, files, &reply, &status));
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(reply, u"thanks");
+
+    ASSERT_EQ(server.requests().size(), 1u);
+    const RecordedRequest request(server.requests()[0]);
+    EXPECT_EQ(request.head.substr(0, request.head.find("\r\n")), "POST /upload.php HTTP/1.1");
+    const std::string port = std::to_string(server.port());
+    EXPECT_EQ(request.lines("Host"), std::vector<std::string>{"Host: 127.0.0.1:" + port});
+    EXPECT_EQ(request.lines("User-Agent"),
+              std::vector<std::string>{"User-Agent: CrashReporter/1.0 (Linux)"});
+    EXPECT_EQ(request.lines("Content-Type"), std::vector<std::string>{FormUpload::toUtf8Bytes(
+                                                 FormUpload::contentTypeLine(boundary))});
+    EXPECT_TRUE(request.lines("Expect").empty());
+    EXPECT_TRUE(request.lines("Cookie").empty());
+    EXPECT_TRUE(request.lines("Authorization").empty());
+    std::string expectedBody;
+    ASSERT_TRUE(FormUpload::encodeBody(text, files, boundary, expectedBody));
+    EXPECT_EQ(request.lines("Content-Length"),
+              std::vector<std::string>{"Content-Length: " + std::to_string(expectedBody.size())});
+    EXPECT_EQ(request.body, expectedBody);
+}
+
+struct TargetCase : testTable::Row
+{
+    std::string suffix;      ///< after "127.0.0.1:<port>"
+    std::string requestLine; ///< first line the server must see
+};
+
+class RequestTarget : public testing::TestWithParam<TargetCase>
+{
+};
+
+TEST_P(RequestTarget, IsThePathWithItsQuery)
+{
+    ScriptedHttpServer server({ScriptedHttpServer::reply(200, ""), Ending::Close});
+    const std::string url =
+        "http://user:secret@127.0.0.1:" + std::to_string(server.port()) + GetParam().suffix;
+    EXPECT_TRUE(FormUpload::postForm(u16(url), {{u"a", u"1"}}, {}));
+    ASSERT_EQ(server.requests().size(), 1u);
+    const RecordedRequest request(server.requests()[0]);
+    EXPECT_EQ(request.head.substr(0, request.head.find("\r\n")), GetParam().requestLine);
+    EXPECT_TRUE(request.lines("Authorization").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RequestTarget,
+    testing::Values(TargetCase{"noPath", "", "POST / HTTP/1.1"},
+                    TargetCase{"path", "/upload.php", "POST /upload.php HTTP/1.1"},
+                    TargetCase{"query", "/u?x=1&y=2", "POST /u?x=1&y=2 HTTP/1.1"},
+                    TargetCase{"fragmentDropped", "/u?x=1#part", "POST /u?x=1 HTTP/1.1"}),
+    testTable::ByLabel());
+
+TEST(TransmitRequest, EmptyHeaderLineSendsNoContentType)
+{
+    ScriptedHttpServer server({ScriptedHttpServer::reply(200, "ok"), Ending::Close});
+    EXPECT_TRUE(FormUpload::transmitRequest(u16(server.url("/x")), u"PUT", u"", "abc"));
+    ASSERT_EQ(server.requests().size(), 1u);
+    const RecordedRequest request(server.requests()[0]);
+    EXPECT_EQ(request.head.substr(0, 17), "PUT /x HTTP/1.1\r\n");
+    EXPECT_TRUE(request.lines("Content-Type").empty());
+    EXPECT_EQ(request.body, "abc");
+}
+
+TEST(PostForm, CookiesAreNeitherKeptNorSent)
+{
+    ScriptedHttpServer server(
+        {ScriptedHttpServer::reply(200, "", "Set-Cookie: session=1; Path=/\r\n"), Ending::Close});
+    EXPECT_TRUE(FormUpload::postForm(u16(server.url()), {}, {}));
+    EXPECT_TRUE(FormUpload::postForm(u16(server.url()), {}, {}));
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_TRUE(RecordedRequest(server.requests()[1]).lines("Cookie").empty());
+}
+
+struct ReplyCase : testTable::Row
+{
+    ScriptedHttpServer::Script script;
+    bool succeeds;
+    int status;
+    std::u16string reply; ///< what the reply output holds afterwards
+};
+
+class ServerReply : public testing::TestWithParam<ReplyCase>
+{
+};
+
+const std::u16string untouched = u"caller's text";
+
+TEST_P(ServerReply, DecidesResultStatusAndReply)
+{
+    const ReplyCase &row = GetParam();
+    ScriptedHttpServer server(row.script);
+    TransferOptions quick;
+    quick.stallTimeoutSeconds = 1;
+    std::u16string reply = untouched;
+    int status = -1;
+    EXPECT_EQ(FormUpload::postForm(u16(server.url()), {{u"a", u"1"}}, {}, &reply, &status, quick),
+              row.succeeds);
+    EXPECT_EQ(status, row.status);
+    EXPECT_EQ(reply, row.reply);
+    EXPECT_EQ(server.connectionCount(), 1);
+
+    // Without a reply output the body is still read and tested the same way.
+    ScriptedHttpServer again(row.script);
+    EXPECT_EQ(FormUpload::postForm(u16(again.url()), {{u"a", u"1"}}, {}, nullptr, nullptr, quick),
+              row.succeeds);
+}
+
+std::string raw(const std::string &head, const std::string &body)
+{
+    return "HTTP/1.1 " + head + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ServerReply,
+    testing::Values(
+        ReplyCase{"ok",
+                  {ScriptedHttpServer::reply(200, "Report 42 stored"), Ending::Close},
+                  true,
+                  200,
+                  u"Report 42 stored"},
+        ReplyCase{"okEmpty", {ScriptedHttpServer::reply(200, ""), Ending::Close}, true, 200, u""},
+        ReplyCase{"okUtf8",
+                  {ScriptedHttpServer::reply(200, "caf\xC3\xA9"), Ending::Close},
+                  true,
+                  200,
+                  u"caf\u00e9"},
+        ReplyCase{"zeroByteCuts",
+                  {ScriptedHttpServer::reply(200, std::string("ab\0cd", 5)), Ending::Close},
+                  true,
+                  200,
+                  u"ab"},
+        ReplyCase{"invalidUtf8",
+                  {ScriptedHttpServer::reply(200, "a\xFF"
+                                                  "b"),
+                   Ending::Close},
+                  true,
+                  200,
+                  u"a\uFFFDb"},
+        ReplyCase{
+            "chunkedWithoutLength",
+            {raw("200 OK\r\nTransfer-Encoding: chunked", "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"),
+             Ending::Close},
+            true,
+            200,
+            u"hello world"},
+        ReplyCase{"noLengthUntilClose",
+                  {raw("200 OK", "until the end"), Ending::Close},
+                  true,
+                  200,
+                  u"until the end"},
+        ReplyCase{"shortBody",
+                  {raw("200 OK\r\nContent-Length: 10", "12345678"), Ending::Close},
+                  false,
+                  200,
+                  untouched},
+        ReplyCase{"shortBodyThenSilence",
+                  {raw("200 OK\r\nContent-Length: 10", "12345678"), Ending::Stall},
+                  false,
+                  200,
+                  untouched},
+        ReplyCase{"hugeDeclaredLength",
+                  {raw("200 OK\r\nContent-Length: 9223372036854775807", "tiny"), Ending::Close},
+                  false,
+                  200,
+                  untouched},
+        ReplyCase{
+            "redirectNotFollowed",
+            {ScriptedHttpServer::reply(302, "moved", "Location: /elsewhere\r\n"), Ending::Close},
+            false,
+            302,
+            untouched},
+        ReplyCase{"notFound",
+                  {ScriptedHttpServer::reply(404, "no such page"), Ending::Close},
+                  false,
+                  404,
+                  untouched},
+        ReplyCase{"serverError",
+                  {ScriptedHttpServer::reply(500, "broken"), Ending::Close},
+                  false,
+                  500,
+                  untouched},
+        ReplyCase{"neverAnswers", {"", Ending::Stall}, false, 0, untouched},
+        ReplyCase{"connectionReset", {"", Ending::Reset}, false, 0, untouched},
+        ReplyCase{"closedWithoutAnswer", {"", Ending::Close}, false, 0, untouched},
+        ReplyCase{"notHttp", {"SSH-2.0-OpenSSH\r\n", Ending::Close}, false, 0, untouched}),
+    testTable::ByLabel());
+
+TEST(PostForm, NobodyListeningFails)
+{
+    // A port that was free a moment ago: nothing answers there.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr *>(&address), length), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    ::close(probe);
+    int status = -1;
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    EXPECT_FALSE(FormUpload::postForm(u16(url), {}, {}, nullptr, &status));
+    EXPECT_EQ(status, 0);
+}
+
+struct BadUrlCase : testTable::Row
+{
+    std::string url;
+    std::string printedPattern; ///< what stdout must match
+};
+
+class BadUrl : public testing::TestWithParam<BadUrlCase>
+{
+};
+
+TEST_P(BadUrl, FailsPrintingAtMostOneNumber)
+{
+    int status = -1;
+    std::u16string reply = untouched;
+    bool sent = true;
+    const std::string printed = printedBy(
+        [&] { sent = FormUpload::postForm(u16(GetParam().url), {}, {}, &reply, &status); });
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(reply, untouched);
+    EXPECT_TRUE(std::regex_match(printed, std::regex(GetParam().printedPattern))) << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadUrl,
+    testing::Values(BadUrlCase{"malformed", "not a url", "-?[0-9]+\n"},
+                    BadUrlCase{"noHost", "http://", "-?[0-9]+\n"},
+                    BadUrlCase{"host256", "http://" + std::string(256, 'h') + "/", "1000\n"},
+                    BadUrlCase{"ftp", "ftp://127.0.0.1/upload", ""},
+                    BadUrlCase{"upperCaseScheme", "HTTP://127.0.0.1/upload", ""},
+                    BadUrlCase{"unknownScheme", "gopherx://127.0.0.1/", ""}),
+    testTable::ByLabel());
+
+TEST(PostForm, BadFieldNameSendsNothingAndDrawsNothing)
+{
+    ScriptedHttpServer server({ScriptedHttpServer::reply(200, ""), Ending::Close});
+    std::srand(9);
+    const std::u16string next = FormUpload::newBoundary();
+    std::srand(9);
+    int status = 77;
+    EXPECT_FALSE(
+        FormUpload::postForm(u16(server.url()), {{u"bad\tname", u"v"}}, {}, nullptr, &status));
+    EXPECT_EQ(status, 77);
+    EXPECT_EQ(FormUpload::newBoundary(), next);
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST(PostForm, UnreadableReportFileSendsNothing)
+{
+    ScriptedHttpServer server({ScriptedHttpServer::reply(200, ""), Ending::Close});
+    TemporaryDirectory dir;
+    int status = 77;
+    EXPECT_FALSE(FormUpload::postForm(u16(server.url()), {{u"a", u"1"}},
+                                      {{u"upload_file_minidump", u16(dir.file("gone.dmp"))}},
+                                      nullptr, &status));
+    EXPECT_EQ(status, 77);
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST(PostForm, FileHoldingTheBoundaryGetsAnotherOne)
+{
+    std::srand(13);
+    const std::u16string first = FormUpload::newBoundary();
+    const std::u16string second = FormUpload::newBoundary();
+    std::srand(13);
+    TemporaryDirectory dir;
+    const std::string content = "\r\n--" + FormUpload::toUtf8Bytes(first) + "--\r\n";
+    writeFile(dir.file("r.dmp"), content);
+    ScriptedHttpServer server({ScriptedHttpServer::reply(200, ""), Ending::Close});
+    const FormMap files{{u"f", u16(dir.file("r.dmp"))}};
+    ASSERT_TRUE(FormUpload::postForm(u16(server.url()), {}, files));
+    ASSERT_EQ(server.requests().size(), 1u);
+    const RecordedRequest request(server.requests()[0]);
+    EXPECT_EQ(request.lines("Content-Type"), std::vector<std::string>{FormUpload::toUtf8Bytes(
+                                                 FormUpload::contentTypeLine(second))});
+    std::string expectedBody;
+    ASSERT_TRUE(FormUpload::encodeBody({}, files, second, expectedBody));
+    EXPECT_EQ(request.body, expectedBody);
+}
+
+} // namespace

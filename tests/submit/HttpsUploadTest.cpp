@@ -1,0 +1,157 @@
+// The upload checked by an independent HTTP and multipart parser (cpp-httplib), plain and TLS.
+#include "FormUpload.h"
+#include "HttplibTestServer.h"
+#include "TestFiles.h"
+#include "TextHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+/// What the parser made of the last request.
+struct ParsedUpload
+{
+    std::mutex mutex;
+    httplib::MultipartFormDataMap parts;
+    std::string userAgent;
+    bool multipart = false;
+};
+
+std::function<void(httplib::Server &)> acceptingUploads(ParsedUpload &parsed)
+{
+    return [&parsed](httplib::Server &server) {
+        server.Post("/upload.php",
+                    [&parsed](const httplib::Request &request, httplib::Response &response) {
+                        const std::lock_guard<std::mutex> lock(parsed.mutex);
+                        parsed.parts = request.files;
+                        parsed.userAgent = request.get_header_value("User-Agent");
+                        parsed.multipart = request.is_multipart_form_data();
+                        response.set_content("Stored as #17", "text/plain");
+                    });
+    };
+}
+
+class ReportUpload : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dump = std::string("MDMP\0\r\n--", 9) + std::string(64 * 1024, '\xA5') + "\r\n--\r\n";
+        writeFile(dir.file("crash.dmp"), dump);
+        files = {{u"upload_file_minidump", u16(dir.file("crash.dmp"))}};
+    }
+
+    void expectParsedReport(ParsedUpload &parsed)
+    {
+        const std::lock_guard<std::mutex> lock(parsed.mutex);
+        EXPECT_TRUE(parsed.multipart);
+        EXPECT_EQ(parsed.userAgent, "CrashReporter/1.0 (Linux)");
+        ASSERT_EQ(parsed.parts.size(), 5u);
+        const std::pair<const char *, std::string> expectedText[] = {
+            {"comments_", "me@example.com\nIt crashed \xE2\x80\x94 twice."},
+            {"os", "Linux 6.1"},
+            {"prod", "Demo"},
+            {"ver", "2.0.1"}};
+        for (const auto &[name, value] : expectedText) {
+            ASSERT_EQ(parsed.parts.count(name), 1u) << name;
+            const auto &part = parsed.parts.find(name)->second;
+            EXPECT_EQ(part.content, value) << name;
+            EXPECT_TRUE(part.filename.empty()) << name;
+        }
+        const auto &file = parsed.parts.find("upload_file_minidump")->second;
+        EXPECT_EQ(file.filename, dir.file("crash.dmp"));
+        EXPECT_EQ(file.content_type, "application/octet-stream");
+        EXPECT_EQ(file.content, dump);
+    }
+
+    TemporaryDirectory dir;
+    std::string dump;
+    const FormMap text{{u"comments_", u"me@example.com\nIt crashed \u2014 twice."},
+                       {u"os", u"Linux 6.1"},
+                       {u"prod", u"Demo"},
+                       {u"ver", u"2.0.1"}};
+    FormMap files;
+};
+
+TEST_F(ReportUpload, ParserSeesEveryFieldAndTheWholeFile)
+{
+    ParsedUpload parsed;
+    HttplibTestServer server(acceptingUploads(parsed));
+    std::u16string reply;
+    int status = 0;
+    ASSERT_TRUE(FormUpload::postForm(u16(server.url("/upload.php")), text, files, &reply, &status));
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(reply, u"Stored as #17");
+    expectParsedReport(parsed);
+}
+
+TEST_F(ReportUpload, BoundaryInsideTheFileIsRedrawnAndTheParserStillAgrees)
+{
+    std::srand(17);
+    const std::string first = FormUpload::toUtf8Bytes(FormUpload::newBoundary());
+    std::srand(17);
+    dump += "\r\n--" + first + "\r\nContent-Disposition: form-data; name=\"os\"\r\n\r\nforged\r\n";
+    writeFile(dir.file("crash.dmp"), dump);
+    ParsedUpload parsed;
+    HttplibTestServer server(acceptingUploads(parsed));
+    ASSERT_TRUE(FormUpload::postForm(u16(server.url("/upload.php")), text, files));
+    expectParsedReport(parsed);
+}
+
+class HttpsUpload : public ReportUpload
+{
+protected:
+    void SetUp() override
+    {
+        ReportUpload::SetUp();
+        certificates = TestCertificates::generate(dir.path());
+    }
+
+    TestCertificates certificates;
+};
+
+TEST_F(HttpsUpload, TrustedCertificateSucceeds)
+{
+    ParsedUpload parsed;
+    HttplibTestServer server(acceptingUploads(parsed), &certificates);
+    TransferOptions trusting;
+    trusting.caFile = certificates.caFile;
+    std::u16string reply;
+    int status = 0;
+    ASSERT_TRUE(FormUpload::postForm(u16(server.url("/upload.php")), text, files, &reply, &status,
+                                     trusting));
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(reply, u"Stored as #17");
+    expectParsedReport(parsed);
+}
+
+TEST_F(HttpsUpload, UntrustedCertificateFailsWithoutStatus)
+{
+    ParsedUpload parsed;
+    HttplibTestServer server(acceptingUploads(parsed), &certificates);
+    std::u16string reply = u"kept";
+    int status = -1;
+    EXPECT_FALSE(
+        FormUpload::postForm(u16(server.url("/upload.php")), text, files, &reply, &status));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(reply, u"kept");
+    const std::lock_guard<std::mutex> lock(parsed.mutex);
+    EXPECT_TRUE(parsed.parts.empty());
+}
+
+TEST_F(HttpsUpload, PlainHttpToTheTlsPortFails)
+{
+    ParsedUpload parsed;
+    HttplibTestServer server(acceptingUploads(parsed), &certificates);
+    TransferOptions quick;
+    quick.stallTimeoutSeconds = 2;
+    int status = -1;
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/upload.php";
+    EXPECT_FALSE(FormUpload::postForm(u16(url), text, files, nullptr, &status, quick));
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace

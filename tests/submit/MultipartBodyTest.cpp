@@ -1,0 +1,409 @@
+#include "FormUpload.h"
+#include "TestFiles.h"
+#include "TestTable.h"
+#include "TextHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+const std::string fixedBoundary = "---------------------------0123456789ABCDEF";
+const std::string disposition = "Content-Disposition: form-data; name=\"";
+const std::string octetStream = "Content-Type: application/octet-stream\r\n";
+
+std::string textPart(const std::string &name, const std::string &value)
+{
+    return "--" + fixedBoundary + "\r\n" + disposition + name + "\"\r\n\r\n" + value + "\r\n";
+}
+
+std::string fileHead(const std::string &name, const std::string &path)
+{
+    return "--" + fixedBoundary + "\r\n" + disposition + name + "\"; filename=\"" + path +
+           "\"\r\n" + octetStream + "\r\n";
+}
+
+const std::string closing = "--" + fixedBoundary + "--\r\n";
+
+/// Draws the boundaries newBoundary will make after srand(seed), without touching the state
+/// the test then sets up again.
+std::vector<std::u16string> boundariesAfterSeed(unsigned int seed, int count)
+{
+    std::srand(seed);
+    std::vector<std::u16string> boundaries;
+    for (int i = 0; i < count; ++i) {
+        const unsigned int first = static_cast<unsigned int>(std::rand());
+        const unsigned int second = static_cast<unsigned int>(std::rand());
+        char text[64];
+        std::snprintf(text, sizeof text, "---------------------------%08X%08X", first, second);
+        boundaries.push_back(u16(text));
+    }
+    std::srand(seed);
+    return boundaries;
+}
+
+/// Runs the current directory from dir for one test, so paths can be written as relative.
+class WorkingDirectory
+{
+public:
+    explicit WorkingDirectory(const std::string &dir) : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(dir);
+    }
+    ~WorkingDirectory() { std::filesystem::current_path(previous_); }
+
+private:
+    std::filesystem::path previous_;
+};
+
+TEST(EncodeBody, ExampleIsByteForByte)
+{
+    TemporaryDirectory dir;
+    std::filesystem::create_directories(dir.file("D:/dumps"));
+    writeFile(dir.file("D:/dumps/a.dmp"), std::string("\x01\x00\xFF", 3));
+    const WorkingDirectory inside(dir.path());
+
+    std::string body;
+    ASSERT_TRUE(FormUpload::encodeBody({{u"os", u"Windows 10"}, {u"ver", u"7.1"}},
+                                       {{u"upload_file_minidump", u"D:/dumps/a.dmp"}},
+                                       u16(fixedBoundary), body));
+    const std::string lines[] = {"--" + fixedBoundary,
+                                 disposition + "os\"",
+                                 "",
+                                 "Windows 10",
+                                 "--" + fixedBoundary,
+                                 disposition + "ver\"",
+                                 "",
+                                 "7.1",
+                                 "--" + fixedBoundary,
+                                 disposition +
+                                     "upload_file_minidump\"; filename=\"D:/dumps/a.dmp\"",
+                                 "Content-Type: application/octet-stream",
+                                 "",
+                                 std::string("\x01\x00\xFF", 3),
+                                 "--" + fixedBoundary + "--"};
+    const std::size_t lengths[] = {47, 43, 2, 12, 47, 44, 2, 5, 47, 88, 40, 2, 5, 49};
+    std::string expected;
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+        EXPECT_EQ(lines[i].size() + 2, lengths[i]) << "line " << i + 1;
+        expected += lines[i] + "\r\n";
+    }
+    EXPECT_EQ(body.size(), 433u);
+    EXPECT_EQ(body, expected);
+}
+
+struct BodyCase : testTable::Row
+{
+    FormMap text;
+    FormMap files;                                             ///< field name to file name in dir
+    std::vector<std::pair<std::string, std::string>> contents; ///< file name to bytes
+    std::string expected; ///< "{dir}" stands for the temporary directory
+};
+
+class EncodeBodyTable : public testing::TestWithParam<BodyCase>
+{
+};
+
+std::string replaceAll(std::string text, const std::string &from, const std::string &to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST_P(EncodeBodyTable, BuildsTheRows)
+{
+    const BodyCase &row = GetParam();
+    TemporaryDirectory dir;
+    for (const auto &[name, bytes] : row.contents)
+        writeFile(dir.file(name), bytes);
+    FormMap files;
+    for (const auto &[name, file] : row.files)
+        files[name] = u16(dir.path() + "/") + file;
+    std::string body = "old content";
+    EXPECT_TRUE(FormUpload::encodeBody(row.text, files, u16(fixedBoundary), body));
+    EXPECT_EQ(body, replaceAll(row.expected, "{dir}", dir.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EncodeBodyTable,
+    testing::Values(
+        BodyCase{"bothEmpty", {}, {}, {}, closing},
+        BodyCase{"onlyText",
+                 {{u"b", u"2"}, {u"a", u"1"}},
+                 {},
+                 {},
+                 textPart("a", "1") + textPart("b", "2") + closing},
+        BodyCase{"emptyValue", {{u"a", u""}}, {}, {}, textPart("a", "") + closing},
+        BodyCase{
+            "nonAscii", {{u"a", u"caf\u00e9"}}, {}, {}, textPart("a", "caf\xC3\xA9") + closing},
+        BodyCase{"nulCutsValue",
+                 {{u"a", std::u16string(u"ab\0cd", 5)}},
+                 {},
+                 {},
+                 textPart("a", "ab") + closing},
+        BodyCase{"lineFeedStaysRaw", {{u"a", u"x\ny"}}, {}, {}, textPart("a", "x\ny") + closing},
+        BodyCase{"onlyFile",
+                 {},
+                 {{u"f", u"r.dmp"}},
+                 {{"r.dmp", "xyz"}},
+                 fileHead("f", "{dir}/r.dmp") + "xyz\r\n" + closing},
+        BodyCase{"emptyFile",
+                 {},
+                 {{u"f", u"r.dmp"}},
+                 {{"r.dmp", ""}},
+                 fileHead("f", "{dir}/r.dmp") + "\r\n" + closing},
+        BodyCase{"awkwardBytesPassUnchanged",
+                 {},
+                 {{u"f", u"r.dmp"}},
+                 {{"r.dmp", std::string("\0\r\n--", 5) + fixedBoundary + "\r\n"}},
+                 fileHead("f", "{dir}/r.dmp") + std::string("\0\r\n--", 5) + fixedBoundary +
+                     "\r\n\r\n" + closing},
+        BodyCase{"textBeforeFiles",
+                 {{u"z", u"1"}},
+                 {{u"a", u"r.dmp"}},
+                 {{"r.dmp", "F"}},
+                 textPart("z", "1") + fileHead("a", "{dir}/r.dmp") + "F\r\n" + closing},
+        BodyCase{"fileNameNonAsciiUnchanged",
+                 {},
+                 {{u"n\u00e9", u"\u00e9.dmp"}},
+                 {{"\xC3\xA9.dmp", "x"}},
+                 fileHead("n\xC3\xA9", "{dir}/\xC3\xA9.dmp") + "x\r\n" + closing},
+        BodyCase{"quoteInNameEscaped",
+                 {},
+                 {{u"a\"b", u"r.dmp"}},
+                 {{"r.dmp", "x"}},
+                 fileHead("a%22b", "{dir}/r.dmp") + "x\r\n" + closing},
+        BodyCase{"quoteAndLineEndsInPathEscaped",
+                 {},
+                 {{u"f", u"q\"\r\n.dmp"}},
+                 {{"q\"\r\n.dmp", "x"}},
+                 fileHead("f", "{dir}/q%22%0D%0A.dmp") + "x\r\n" + closing}),
+    testTable::ByLabel());
+
+TEST(EncodeBody, SecondFileMissingStopsAfterItsHead)
+{
+    TemporaryDirectory dir;
+    writeFile(dir.file("one.dmp"), "111");
+    const std::string missing = dir.file("missing.dmp");
+    std::string body;
+    EXPECT_FALSE(FormUpload::encodeBody(
+        {}, {{u"a", u16(dir.file("one.dmp"))}, {u"b", u16(missing)}}, u16(fixedBoundary), body));
+    EXPECT_EQ(body, fileHead("a", dir.file("one.dmp")) + "111\r\n" + fileHead("b", missing));
+}
+
+TEST(EncodeBody, EmptyFilePathStopsBeforeTheHead)
+{
+    std::string body;
+    EXPECT_FALSE(FormUpload::encodeBody({}, {{u"a", u""}}, u16(fixedBoundary), body));
+    EXPECT_EQ(body, "--" + fixedBoundary + "\r\n");
+}
+
+TEST(EncodeBody, EmptyBoundaryLeavesTheBodyUntouched)
+{
+    std::string body = "untouched";
+    EXPECT_FALSE(FormUpload::encodeBody({{u"a", u"1"}}, {}, u"", body));
+    EXPECT_EQ(body, "untouched");
+}
+
+struct NameCase : testTable::Row
+{
+    std::u16string name;
+    bool valid;
+};
+
+class FieldNames : public testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P(FieldNames, FollowTheRule)
+{
+    EXPECT_EQ(FormUpload::fieldNamesAreValid({{u"ok", u"v"}, {GetParam().name, u"v"}}),
+              GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FieldNames,
+    testing::Values(NameCase{"plain", u"comments_", true}, NameCase{"space", u"a b", true},
+                    NameCase{"del", u"\x7f", true}, NameCase{"tilde", u"~", true},
+                    NameCase{"empty", u"", false}, NameCase{"quote", u"a\"b", false},
+                    NameCase{"tab", u"a\tb", false}, NameCase{"unit1F", u"\x1f", false},
+                    NameCase{"nul", std::u16string(1, u'\0'), false},
+                    NameCase{"unit80", u"\x80", false}, NameCase{"eAcute", u"\u00e9", false},
+                    NameCase{"surrogate", std::u16string(1, char16_t(0xD800)), false}),
+    testTable::ByLabel());
+
+TEST(FieldNames, FileFieldNamesAreNotChecked)
+{
+    EXPECT_TRUE(FormUpload::fieldNamesAreValid({}));
+}
+
+TEST(NewBoundary, TwoCallsUseFourSuccessiveValues)
+{
+    const auto expected = boundariesAfterSeed(7, 2);
+    EXPECT_EQ(FormUpload::newBoundary(), expected[0]);
+    EXPECT_EQ(FormUpload::newBoundary(), expected[1]);
+    EXPECT_EQ(expected[0].size(), 43u);
+    EXPECT_EQ(expected[0].substr(0, 27), std::u16string(27, u'-'));
+    EXPECT_EQ(FormUpload::contentTypeLine(expected[0]),
+              u"Content-Type: multipart/form-data; boundary=" + expected[0]);
+}
+
+TEST(NewBoundary, FreshProcessGivesTheSameFirstBoundary)
+{
+    // An unseeded generator runs as if seeded with 1.
+    const std::string expected = FormUpload::toUtf8Bytes(boundariesAfterSeed(1, 1)[0]);
+    for (int run = 0; run < 2; ++run) {
+        std::FILE *child = ::popen(FIRST_BOUNDARY_PROGRAM, "r");
+        ASSERT_NE(child, nullptr);
+        char line[128] = {};
+        const bool got = std::fgets(line, sizeof line, child) != nullptr;
+        ::pclose(child);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(std::string(line), expected + "\n");
+    }
+}
+
+TEST(UniqueBoundary, CommonCaseDrawsExactlyOneBoundary)
+{
+    const auto expected = boundariesAfterSeed(21, 2);
+    std::u16string boundary;
+    std::string body;
+    ASSERT_TRUE(FormUpload::encodeWithUniqueBoundary({{u"a", u"1"}}, {}, boundary, body));
+    EXPECT_EQ(boundary, expected[0]);
+    EXPECT_EQ(FormUpload::newBoundary(), expected[1]);
+}
+
+class UniqueBoundaryRedraw : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(UniqueBoundaryRedraw, SkipsBoundariesFoundInTheContent)
+{
+    // The content holds the first `taken` boundaries the generator will draw, one in a value
+    // and the rest in the file; the body must use the next one and be otherwise unchanged.
+    const int taken = GetParam();
+    const auto expected = boundariesAfterSeed(33, taken + 1);
+    std::string fileBytes;
+    for (int i = 1; i < taken; ++i)
+        fileBytes += "\r\n--" + FormUpload::toUtf8Bytes(expected[i]) + "\r\n";
+    TemporaryDirectory dir;
+    writeFile(dir.file("r.dmp"), fileBytes);
+    const FormMap text{{u"a", u"x--" + expected[0] + u"--"}};
+    const FormMap files{{u"f", u16(dir.file("r.dmp"))}};
+
+    std::u16string boundary;
+    std::string body;
+    ASSERT_TRUE(FormUpload::encodeWithUniqueBoundary(text, files, boundary, body));
+    EXPECT_EQ(boundary, expected[taken]);
+    std::string direct;
+    ASSERT_TRUE(FormUpload::encodeBody(text, files, expected[taken], direct));
+    EXPECT_EQ(body, direct);
+}
+
+INSTANTIATE_TEST_SUITE_P(Taken, UniqueBoundaryRedraw, testing::Values(1, 2, 3));
+
+TEST(UniqueBoundary, FailsLikeEncodeBody)
+{
+    std::u16string boundary = u"kept";
+    std::string body;
+    EXPECT_FALSE(
+        FormUpload::encodeWithUniqueBoundary({}, {{u"f", u"/no/such/file"}}, boundary, body));
+    EXPECT_EQ(boundary, u"kept");
+}
+
+struct ReadCase : testTable::Row
+{
+    std::string content;
+};
+
+class ReadWholeFile : public testing::TestWithParam<ReadCase>
+{
+};
+
+TEST_P(ReadWholeFile, GivesEveryByte)
+{
+    TemporaryDirectory dir;
+    writeFile(dir.file("f"), GetParam().content);
+    std::string buffer = "stale";
+    ASSERT_TRUE(FormUpload::readWholeFile(u16(dir.file("f")), buffer));
+    EXPECT_EQ(buffer, GetParam().content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadWholeFile,
+                         testing::Values(ReadCase{"empty", ""},
+                                         ReadCase{"binary", std::string("\0\xFF\r\n\x1A", 5)},
+                                         ReadCase{"large", std::string(3 * 1024 * 1024 + 7, 'q')}),
+                         testTable::ByLabel());
+
+TEST(ReadWholeFileFailure, MissingFileOrDirectory)
+{
+    TemporaryDirectory dir;
+    std::string buffer;
+    EXPECT_FALSE(FormUpload::readWholeFile(u16(dir.file("missing")), buffer));
+    EXPECT_FALSE(FormUpload::readWholeFile(u16(dir.path()), buffer));
+    EXPECT_FALSE(FormUpload::readWholeFile(u"", buffer));
+}
+
+TEST(ReadWholeFileFailure, ShortReadIsNotWhole)
+{
+    // sysfs reports a size of a whole page for attributes that hold a few bytes.
+    const char *attribute = "/sys/devices/system/cpu/online";
+    if (::access(attribute, R_OK) != 0)
+        GTEST_SKIP() << attribute << " is not readable here";
+    std::string buffer;
+    EXPECT_FALSE(FormUpload::readWholeFile(u16(attribute), buffer));
+}
+
+TEST(ReadWholeFileFailure, FourGibibytesOrMore)
+{
+    TemporaryDirectory dir;
+    const std::string path = dir.file("huge");
+    writeFile(path, "");
+    std::error_code error;
+    std::filesystem::resize_file(path, 1ull << 32, error); // sparse: takes no disk space
+    if (error)
+        GTEST_SKIP() << "no sparse files here: " << error.message();
+    std::string body;
+    EXPECT_FALSE(FormUpload::encodeFilePart(u"f", u16(path), body));
+    EXPECT_EQ(body, disposition + "f\"; filename=\"" + path + "\"\r\n" + octetStream + "\r\n");
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(ReadWholeFileFailure, NoMemoryFailsThePartInsteadOfEndingTheProgram)
+{
+    TemporaryDirectory dir;
+    const std::string path = dir.file("big");
+    writeFile(path, "");
+    std::error_code error;
+    std::filesystem::resize_file(path, 3ull << 30, error);
+    if (error)
+        GTEST_SKIP() << "no sparse files here: " << error.message();
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const rlimit limit{512ull << 20, 512ull << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+        std::string body;
+        const bool encoded = FormUpload::encodeFilePart(u"f", u16(path), body);
+        const bool headKept = body.size() < 1024 && body.find(octetStream) != std::string::npos;
+        ::_exit(!encoded && headKept ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif
+
+} // namespace

@@ -1,0 +1,225 @@
+#include "ReportDispatcher.h"
+#include "ScriptedHttpServer.h"
+#include "TestFiles.h"
+#include "TestTable.h"
+#include "TextHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <ostream>
+
+namespace {
+
+using Ending = ScriptedHttpServer::Ending;
+
+constexpr int today = 20240229;
+constexpr int yesterday = 20240228;
+
+ReportDispatcher::DayClock fixedDay(int day)
+{
+    return [day] { return day; };
+}
+
+class Dispatch : public testing::Test
+{
+protected:
+    ReportDispatcher dispatcherOn(const std::string &content, int day = today)
+    {
+        writeFile(checkpoint, content);
+        return ReportDispatcher(u16(checkpoint), fixedDay(day));
+    }
+
+    DispatchResult send(ReportDispatcher &dispatcher, std::u16string *reply = nullptr)
+    {
+        return dispatcher.dispatch(u16(server.url("/upload.php")), {{u"prod", u"Demo"}}, {}, reply);
+    }
+
+    TemporaryDirectory dir;
+    const std::string checkpoint = dir.file("checkpoint");
+    ScriptedHttpServer server{{ScriptedHttpServer::reply(200, "stored"), Ending::Close}};
+};
+
+TEST(CurrentUtcDayNumber, IsTodaysUtcDate)
+{
+    const auto utcDay = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        return (utc.tm_year + 1900) * 10000 + (utc.tm_mon + 1) * 100 + utc.tm_mday;
+    };
+    const int before = utcDay();
+    const int got = currentUtcDayNumber();
+    const int after = utcDay(); // the readings may straddle midnight
+    EXPECT_TRUE(got == before || got == after) << got;
+}
+
+TEST_F(Dispatch, NoFileStartsEmptyAndTheFirstSuccessWritesIt)
+{
+    ReportDispatcher dispatcher(u16(checkpoint), fixedDay(today));
+    EXPECT_EQ(dispatcher.tallyDate(), -1);
+    EXPECT_EQ(dispatcher.tallyCount(), 0);
+    EXPECT_EQ(dispatcher.dailyLimit(), -1);
+    std::u16string reply;
+    EXPECT_EQ(send(dispatcher, &reply), DispatchResult::Sent);
+    EXPECT_EQ(reply, u"stored");
+    EXPECT_EQ(readFile(checkpoint), "GBP1\n20240229\n1\n");
+}
+
+struct TallyCase : testTable::Row
+{
+    std::string before;
+    std::string after; ///< the file after one successful dispatch today
+};
+
+class DispatchTally : public Dispatch, public testing::WithParamInterface<TallyCase>
+{
+};
+
+TEST_P(DispatchTally, SuccessRewritesTheFile)
+{
+    ReportDispatcher dispatcher = dispatcherOn(GetParam().before);
+    EXPECT_EQ(send(dispatcher), DispatchResult::Sent);
+    EXPECT_EQ(readFile(checkpoint), GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DispatchTally,
+    testing::Values(TallyCase{"todayCounts", "GBP1\n20240229\n5\n", "GBP1\n20240229\n6\n"},
+                    TallyCase{"yesterdayStartsAgain", "GBP1\n20240228\n5\n", "GBP1\n20240229\n1\n"},
+                    TallyCase{"crLfAccepted", "GBP1\r\n20240229\r\n5\r\n", "GBP1\n20240229\n6\n"},
+                    TallyCase{"wrongMagicOverwritten", "GBP9\n20240229\n5\n",
+                              "GBP1\n20240229\n1\n"},
+                    TallyCase{"dateWithoutCount", "GBP1\n20240229\n", "GBP1\n20240229\n1\n"},
+                    TallyCase{"largestCountStays", "GBP1\n20240229\n2147483647\n",
+                              "GBP1\n20240229\n2147483647\n"}),
+    testTable::ByLabel());
+
+struct OutcomeCase : testTable::Row
+{
+    ScriptedHttpServer::Script script;
+    DispatchResult result;
+};
+
+class DispatchOutcome : public Dispatch, public testing::WithParamInterface<OutcomeCase>
+{
+};
+
+TEST_P(DispatchOutcome, FailureLeavesTallyAndFileAlone)
+{
+    const std::string before = "GBP1\n20240229\n5\n";
+    ReportDispatcher dispatcher = dispatcherOn(before);
+    server.setScript(GetParam().script);
+    std::u16string reply = u"kept";
+    EXPECT_EQ(send(dispatcher, &reply), GetParam().result);
+    EXPECT_EQ(reply, u"kept");
+    EXPECT_EQ(dispatcher.tallyCount(), 5);
+    EXPECT_EQ(readFile(checkpoint), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DispatchOutcome,
+    testing::Values(
+        OutcomeCase{"status400",
+                    {ScriptedHttpServer::reply(400, "bad"), Ending::Close},
+                    DispatchResult::Rejected},
+        OutcomeCase{"status499",
+                    {ScriptedHttpServer::reply(499, ""), Ending::Close},
+                    DispatchResult::Rejected},
+        OutcomeCase{"status399",
+                    {ScriptedHttpServer::reply(399, ""), Ending::Close},
+                    DispatchResult::Failed},
+        OutcomeCase{"status500",
+                    {ScriptedHttpServer::reply(500, ""), Ending::Close},
+                    DispatchResult::Failed},
+        OutcomeCase{"noStatus", {"", Ending::Reset}, DispatchResult::Failed},
+        OutcomeCase{"shortBody",
+                    {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n12345678",
+                     Ending::Close},
+                    DispatchResult::Failed}),
+    testTable::ByLabel());
+
+TEST_F(Dispatch, FormThatCannotBeBuiltFailsWithoutNetwork)
+{
+    ReportDispatcher dispatcher = dispatcherOn("GBP1\n20240229\n5\n");
+    const std::u16string url = u16(server.url());
+    EXPECT_EQ(dispatcher.dispatch(url, {{u"bad\"name", u"v"}}, {}, nullptr),
+              DispatchResult::Failed);
+    EXPECT_EQ(dispatcher.dispatch(url, {}, {{u"f", u16(dir.file("gone.dmp"))}}, nullptr),
+              DispatchResult::Failed);
+    EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_EQ(readFile(checkpoint), "GBP1\n20240229\n5\n");
+}
+
+TEST_F(Dispatch, EmptyPathCountsInMemoryOnly)
+{
+    ReportDispatcher dispatcher(u"", fixedDay(today));
+    EXPECT_EQ(send(dispatcher), DispatchResult::Sent);
+    EXPECT_EQ(send(dispatcher), DispatchResult::Sent);
+    EXPECT_EQ(dispatcher.tallyDate(), today);
+    EXPECT_EQ(dispatcher.tallyCount(), 2);
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.path()),
+              std::filesystem::directory_iterator());
+}
+
+TEST_F(Dispatch, UnwritableFileStillSentAndCountedInMemory)
+{
+    ReportDispatcher dispatcher(u16(dir.file("no/such/dir/checkpoint")), fixedDay(today));
+    EXPECT_EQ(send(dispatcher), DispatchResult::Sent);
+    EXPECT_EQ(dispatcher.tallyCount(), 1);
+}
+
+struct LimitCase : testTable::Row
+{
+    int limit;
+    int tallyDay;
+    int tallyCount;
+    DispatchResult result;
+};
+
+class DailyLimit : public Dispatch, public testing::WithParamInterface<LimitCase>
+{
+};
+
+TEST_P(DailyLimit, HoldsBackOnlyWhenTodaysTallyReachedIt)
+{
+    const LimitCase &row = GetParam();
+    ReportDispatcher dispatcher = dispatcherOn("GBP1\n" + std::to_string(row.tallyDay) + "\n" +
+                                               std::to_string(row.tallyCount) + "\n");
+    dispatcher.setDailyLimit(row.limit);
+    std::u16string reply = u"kept";
+    EXPECT_EQ(send(dispatcher, &reply), row.result);
+    const bool held = row.result == DispatchResult::OverDailyLimit;
+    EXPECT_EQ(server.connectionCount(), held ? 0 : 1);
+    EXPECT_EQ(reply, held ? u"kept" : u"stored");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DailyLimit,
+    testing::Values(LimitCase{"zeroToday", 0, today, 0, DispatchResult::OverDailyLimit},
+                    LimitCase{"zeroOtherDay", 0, yesterday, 9, DispatchResult::Sent},
+                    LimitCase{"reached", 2, today, 2, DispatchResult::OverDailyLimit},
+                    LimitCase{"passed", 2, today, 7, DispatchResult::OverDailyLimit},
+                    LimitCase{"below", 2, today, 1, DispatchResult::Sent},
+                    LimitCase{"noLimit", -1, today, 1000, DispatchResult::Sent},
+                    LimitCase{"negativeCountToday", 0, today, -1, DispatchResult::Sent}),
+    testTable::ByLabel());
+
+TEST_F(Dispatch, ClockIsReadOncePerDispatch)
+{
+    int readings = 0;
+    int day = today;
+    ReportDispatcher dispatcher(u16(checkpoint), [&] {
+        ++readings;
+        return day++;
+    });
+    EXPECT_EQ(send(dispatcher), DispatchResult::Sent);
+    EXPECT_EQ(readings, 1);
+    EXPECT_EQ(readFile(checkpoint), "GBP1\n20240229\n1\n");
+    EXPECT_EQ(send(dispatcher), DispatchResult::Sent);
+    EXPECT_EQ(readings, 2);
+    EXPECT_EQ(readFile(checkpoint), "GBP1\n20240230\n1\n");
+}
+
+} // namespace

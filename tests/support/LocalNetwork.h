@@ -1,0 +1,6 @@
+#pragma once
+
+/// Removes the proxy variables that libcurl and other clients read from the environment, so
+/// that requests to the test servers on 127.0.0.1 never go through a proxy a machine sets.
+/// Call it before the first request (for example first thing in main).
+void bypassProxies();

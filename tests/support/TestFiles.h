@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+/// A fresh directory under the system's temporary directory, removed with everything in it
+/// when the owner goes.
+class TemporaryDirectory
+{
+public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory &) = delete;
+    TemporaryDirectory &operator=(const TemporaryDirectory &) = delete;
+
+    const std::string &path() const { return path_; }
+    /// path() + "/" + name
+    std::string file(const std::string &name) const;
+
+private:
+    std::string path_;
+};
+
+/// Creates or truncates the file and writes bytes to it; throws std::runtime_error on failure.
+void writeFile(const std::string &path, const std::string &bytes);
+/// The whole content of a file; throws std::runtime_error when it cannot be read.
+std::string readFile(const std::string &path);
