@@ -15,6 +15,9 @@ mkdir -p "$shots"
 reporter=$!
 trap 'kill "$reporter" 2>/dev/null || true' EXIT
 
+# The screen outside the windows is black, so trimming leaves the windows alone.
+screenshot() { import -window root "$1" && convert "$1" -trim +repage "$1"; }
+
 # Waits for a top-level window of that exact title and prints its id.
 window() { timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1; }
 
@@ -28,13 +31,13 @@ xdotool type --delay 10 'I was exporting the scene to PNG.'
 xdotool key Return
 xdotool type --delay 10 'The program closed while the progress bar was at 80%.'
 sleep 0.3
-import -window root "$shots/1-dialog.png"
+screenshot "$shots/1-dialog.png"
 # Back to the e-mail field, where Enter presses the default button, Upload.
 xdotool key shift+Tab Return
 
 reply=$(window 'Report upload')
 sleep 0.3
-import -window root "$shots/2-reply.png"
+screenshot "$shots/2-reply.png"
 xdotool windowfocus --sync "$reply" key Return
 sleep 0.3
 xdotool windowfocus --sync "$dialog" key Escape
