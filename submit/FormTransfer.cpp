@@ -1,9 +1,8 @@
 // The HTTP half of FormUpload: one POST over libcurl and the reply of a 200 answer.
+#include "CurlLibrary.h"
 #include "FormUpload.h"
 #include "UrlSplit.h"
 #include "Utf8Conversion.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,12 +14,12 @@ namespace {
 
 struct EasyCleanup
 {
-    void operator()(CURL *handle) const noexcept { curl_easy_cleanup(handle); }
+    void operator()(CURL *handle) const noexcept { curlLibrary()->easyCleanup(handle); }
 };
 
 struct SlistCleanup
 {
-    void operator()(curl_slist *list) const noexcept { curl_slist_free_all(list); }
+    void operator()(curl_slist *list) const noexcept { curlLibrary()->slistFreeAll(list); }
 };
 
 using HeaderList = std::unique_ptr<curl_slist, SlistCleanup>;
@@ -30,13 +29,6 @@ constexpr const char *userAgent = "CrashReporter/1.0 (Linux)";
 /// A declared Content-Length only hints at the size: the reservation never goes beyond this,
 /// so a huge or lying value cannot exhaust memory before a byte has arrived.
 constexpr curl_off_t largestReservation = 16 * 1024 * 1024;
-
-/// libcurl's process-wide set-up, done once; a function-local static is thread-safe.
-bool curlIsReady()
-{
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
-}
 
 /// Turns an allocation failure into a false result: no exception leaves the subsystem.
 template <typename Work> bool failingOnOutOfMemory(Work work) noexcept
@@ -52,6 +44,7 @@ template <typename Work> bool failingOnOutOfMemory(Work work) noexcept
 
 struct ReplySink
 {
+    const CurlLibrary &curl;
     CURL *handle;
     std::string bytes;
 };
@@ -62,14 +55,14 @@ std::size_t collectReply(char *data, std::size_t size, std::size_t count, void *
 {
     auto &sink = *static_cast<ReplySink *>(context);
     long status = 0;
-    if (curl_easy_getinfo(sink.handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
+    if (sink.curl.easyGetinfo(sink.handle, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
         status != okStatus)
         return 0;
     const std::size_t length = size * count;
     const bool kept = failingOnOutOfMemory([&] {
         curl_off_t declared = -1;
         if (sink.bytes.empty() &&
-            curl_easy_getinfo(sink.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) ==
+            sink.curl.easyGetinfo(sink.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) ==
                 CURLE_OK &&
             declared > 0)
             sink.bytes.reserve(static_cast<std::size_t>(std::min(declared, largestReservation)));
@@ -82,11 +75,11 @@ std::size_t collectReply(char *data, std::size_t size, std::size_t count, void *
 /// The request headers: the caller's one line and an empty Expect, which keeps libcurl from
 /// waiting for "100 Continue" before a large body. Without a line of the caller's, libcurl's
 /// own form Content-Type is suppressed so that no Content-Type goes out at all.
-bool makeHeaders(const std::string &headerLine, HeaderList &headers)
+bool makeHeaders(const CurlLibrary &curl, const std::string &headerLine, HeaderList &headers)
 {
     const char *lines[] = {headerLine.empty() ? "Content-Type:" : headerLine.c_str(), "Expect:"};
     for (const char *line : lines) {
-        curl_slist *next = curl_slist_append(headers.get(), line);
+        curl_slist *next = curl.slistAppend(headers.get(), line);
         if (!next)
             return false;
         headers.release();
@@ -110,43 +103,45 @@ bool transmit(const std::u16string &url, const std::u16string &verb,
     }
     if (parts.scheme != u"https" && parts.scheme != u"http")
         return false;
-    if (!curlIsReady())
+    const CurlLibrary *const library = curlLibrary();
+    if (!library)
         return false;
+    const CurlLibrary &curl = *library;
 
     // Rebuilt from the parts, so user name, password and fragment never reach libcurl.
     const std::string target = utf16ToUtf8(parts.scheme) + "://" + utf16ToUtf8(parts.host) + ":" +
                                std::to_string(parts.port) + utf16ToUtf8(parts.target);
     const std::string method = utf16ToUtf8(verb);
     HeaderList headers;
-    const std::unique_ptr<CURL, EasyCleanup> handle(curl_easy_init());
-    if (!handle || !makeHeaders(FormUpload::toUtf8Bytes(headerLine), headers))
+    const std::unique_ptr<CURL, EasyCleanup> handle(curl.easyInit());
+    if (!handle || !makeHeaders(curl, FormUpload::toUtf8Bytes(headerLine), headers))
         return false;
     CURL *h = handle.get();
-    ReplySink sink{h, {}};
+    ReplySink sink{curl, h, {}};
     // No cookie engine is switched on and nothing relaxes certificate checks.
     const bool configured =
-        curl_easy_setopt(h, CURLOPT_URL, target.c_str()) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_USERAGENT, userAgent) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) ==
+        curl.easySetopt(h, CURLOPT_URL, target.c_str()) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_USERAGENT, userAgent) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) ==
             CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK &&
         (method == "POST" ||
-         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str()) == CURLE_OK) &&
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, options.stallTimeoutSeconds) == CURLE_OK &&
+         curl.easySetopt(h, CURLOPT_CUSTOMREQUEST, method.c_str()) == CURLE_OK) &&
+        curl.easySetopt(h, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_LOW_SPEED_TIME, options.stallTimeoutSeconds) == CURLE_OK &&
         (options.caFile.empty() ||
-         curl_easy_setopt(h, CURLOPT_CAINFO, options.caFile.c_str()) == CURLE_OK) &&
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collectReply) == CURLE_OK &&
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+         curl.easySetopt(h, CURLOPT_CAINFO, options.caFile.c_str()) == CURLE_OK) &&
+        curl.easySetopt(h, CURLOPT_WRITEFUNCTION, collectReply) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
     if (!configured)
         return false;
 
-    const CURLcode outcome = curl_easy_perform(h);
+    const CURLcode outcome = curl.easyPerform(h);
     long code = 0;
-    if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK || code == 0)
+    if (curl.easyGetinfo(h, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK || code == 0)
         return false;
     if (status)
         *status = static_cast<int>(code);
@@ -154,7 +149,7 @@ bool transmit(const std::u16string &url, const std::u16string &verb,
     if (code != okStatus || outcome != CURLE_OK)
         return false;
     curl_off_t declared = -1;
-    if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) != CURLE_OK)
+    if (curl.easyGetinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) != CURLE_OK)
         declared = -1;
     return FormUpload::readReplyBody(sink.bytes, declared, reply);
 }

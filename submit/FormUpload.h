@@ -9,9 +9,9 @@
 /// Only static operations: nothing is kept between calls. The one shared resource is the C
 /// library's rand() generator, which the boundary maker draws from and never seeds.
 ///
-/// libcurl is initialised (curl_global_init) on the first transmitRequest, inside a function
-/// local static, so that happens exactly once even with several threads; it is never cleaned
-/// up. A program that uses libcurl elsewhere before that should call curl_global_init itself.
+/// libcurl is loaded and initialised (curl_global_init) on the first URL split, exactly once
+/// even with several threads, and never cleaned up (see CurlLibrary.h). A program that uses
+/// libcurl elsewhere before that should call curl_global_init itself.
 class FormUpload
 {
 public:

@@ -1,8 +1,7 @@
 #include "UrlSplit.h"
 
+#include "CurlLibrary.h"
 #include "Utf8Conversion.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,12 +11,12 @@ namespace {
 
 struct UrlCleanup
 {
-    void operator()(CURLU *url) const noexcept { curl_url_cleanup(url); }
+    void operator()(CURLU *url) const noexcept { curlLibrary()->urlCleanup(url); }
 };
 
 struct CurlStringFree
 {
-    void operator()(char *text) const noexcept { curl_free(text); }
+    void operator()(char *text) const noexcept { curlLibrary()->free(text); }
 };
 
 constexpr std::size_t maxSchemeUnits = 15;
@@ -25,10 +24,11 @@ constexpr std::size_t maxHostUnits = 255;
 constexpr std::size_t maxTargetUnits = 1023;
 
 /// Fetches one part; a part the URL does not have (query, port of an unknown scheme) is empty.
-CURLUcode getPart(CURLU *url, CURLUPart part, unsigned int flags, std::string &text)
+CURLUcode getPart(const CurlLibrary &curl, CURLU *url, CURLUPart part, unsigned int flags,
+                  std::string &text)
 {
     char *raw = nullptr;
-    const CURLUcode rc = curl_url_get(url, part, &raw, flags);
+    const CURLUcode rc = curl.urlGet(url, part, &raw, flags);
     const std::unique_ptr<char, CurlStringFree> owned(raw);
     text = owned ? owned.get() : "";
     if (rc == CURLUE_NO_QUERY || rc == CURLUE_NO_PORT)
@@ -49,25 +49,30 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
 bool splitUrl(const std::u16string &url, UrlParts &parts, int &errorNumber)
 {
     const std::string text = utf16ToUtf8(url);
-    const std::unique_ptr<CURLU, UrlCleanup> handle(curl_url());
+    const CurlLibrary *const curl = curlLibrary();
+    if (!curl) {
+        errorNumber = curlUnavailableError;
+        return false;
+    }
+    const std::unique_ptr<CURLU, UrlCleanup> handle(curl->urlNew());
     CURLUcode rc = handle ? CURLUE_OK : CURLUE_OUT_OF_MEMORY;
     if (rc == CURLUE_OK && text.find('\0') != std::string::npos)
         rc = CURLUE_MALFORMED_INPUT;
     // Any scheme splits (the caller decides which it speaks); the path is taken as written.
     if (rc == CURLUE_OK)
-        rc = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(),
+        rc = curl->urlSet(handle.get(), CURLUPART_URL, text.c_str(),
                           CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS);
     std::string scheme, host, port, path, query;
     if (rc == CURLUE_OK)
-        rc = getPart(handle.get(), CURLUPART_SCHEME, 0, scheme);
+        rc = getPart(*curl, handle.get(), CURLUPART_SCHEME, 0, scheme);
     if (rc == CURLUE_OK)
-        rc = getPart(handle.get(), CURLUPART_HOST, 0, host);
+        rc = getPart(*curl, handle.get(), CURLUPART_HOST, 0, host);
     if (rc == CURLUE_OK)
-        rc = getPart(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT, port);
+        rc = getPart(*curl, handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT, port);
     if (rc == CURLUE_OK)
-        rc = getPart(handle.get(), CURLUPART_PATH, 0, path);
+        rc = getPart(*curl, handle.get(), CURLUPART_PATH, 0, path);
     if (rc == CURLUE_OK)
-        rc = getPart(handle.get(), CURLUPART_QUERY, 0, query);
+        rc = getPart(*curl, handle.get(), CURLUPART_QUERY, 0, query);
     if (rc != CURLUE_OK) {
         errorNumber = rc;
         return false;

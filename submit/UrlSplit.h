@@ -16,6 +16,8 @@ struct UrlParts
 /// Error number of a split whose scheme, host or target is longer than its limit; it lies
 /// outside the numbers libcurl's URL parser reports (CURLUcode).
 constexpr int urlPartTooLongError = 1000;
+/// Error number of a split that found no usable libcurl to parse with.
+constexpr int curlUnavailableError = 1001;
 
 /// Splits an absolute URL without decoding or escaping anything and without removing dot
 /// segments. Any scheme is accepted. Returns false when the URL is malformed or a part is
