@@ -133,14 +133,14 @@ class ProgramStops : public testing::TestWithParam<int>
 
 TEST_P(ProgramStops, afterServingOnSignal)
 {
-    TemporaryFolder temporary;
-    RunningProgram program({"--port", "0", "--storage", "incoming"}, temporary.path());
+    TemporaryDirectory temporary;
+    RunningProgram program({"--port", "0", "--storage", "incoming"}, fs::path(temporary.path()));
     ASSERT_TRUE(program.started());
     const std::optional<std::string> first = program.readLine(20s);
     ASSERT_TRUE(first);
     std::smatch match;
     ASSERT_TRUE(std::regex_match(*first, match, listeningLine)) << *first;
-    EXPECT_EQ(fs::path(match[2].str()), temporary.path() / "incoming");
+    EXPECT_EQ(fs::path(match[2].str()), fs::path(temporary.path()) / "incoming");
 
     httplib::Client http("127.0.0.1", std::stoi(match[1].str()));
     http.set_read_timeout(20);
@@ -153,7 +153,7 @@ TEST_P(ProgramStops, afterServingOnSignal)
     ASSERT_TRUE(result) << httplib::to_string(result.error());
     const std::string id = idInReply(result->body);
     ASSERT_FALSE(id.empty()) << result->body;
-    EXPECT_EQ(readFile(temporary.path() / "incoming" / id / "upload_file_minidump.dmp"),
+    EXPECT_EQ(readFile(fs::path(temporary.path()) / "incoming" / id / "upload_file_minidump.dmp"),
               std::string("\0\r\n", 3));
 
     const std::optional<std::string> logged = program.readLine(20s);
@@ -174,27 +174,27 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramStops, testing::Values(SIGINT, SIGTERM)
 
 TEST(Program, storesUnderReportsInWorkingFolderByDefault)
 {
-    TemporaryFolder temporary;
-    RunningProgram program({"--port", "0"}, temporary.path());
+    TemporaryDirectory temporary;
+    RunningProgram program({"--port", "0"}, fs::path(temporary.path()));
     const std::optional<std::string> first = program.readLine(20s);
     ASSERT_TRUE(first);
     std::smatch match;
     ASSERT_TRUE(std::regex_match(*first, match, listeningLine)) << *first;
-    EXPECT_EQ(fs::path(match[2].str()), temporary.path() / "reports");
-    EXPECT_TRUE(fs::is_directory(temporary.path() / "reports"));
+    EXPECT_EQ(fs::path(match[2].str()), fs::path(temporary.path()) / "reports");
+    EXPECT_TRUE(fs::is_directory(fs::path(temporary.path()) / "reports"));
     program.signal(SIGTERM);
     EXPECT_EQ(program.exitCode(20s), 0);
 }
 
 TEST(Program, helpSaysItListensOnLoopbackOnly)
 {
-    TemporaryFolder temporary;
-    RunningProgram program({"--help"}, temporary.path());
+    TemporaryDirectory temporary;
+    RunningProgram program({"--help"}, fs::path(temporary.path()));
     const std::string output = program.readAll(20s);
     EXPECT_EQ(program.exitCode(20s), 0);
     EXPECT_NE(output.find("It listens on 127.0.0.1 only"), std::string::npos) << output;
     EXPECT_NE(output.find("--max-size"), std::string::npos) << output;
-    EXPECT_TRUE(treeBelow(temporary.path()).empty());
+    EXPECT_TRUE(treeBelow(fs::path(temporary.path())).empty());
 }
 
 class WrongCommandLine : public testing::TestWithParam<std::vector<std::string>>
@@ -203,8 +203,8 @@ class WrongCommandLine : public testing::TestWithParam<std::vector<std::string>>
 
 TEST_P(WrongCommandLine, exitsWith2AndUsage)
 {
-    TemporaryFolder temporary;
-    RunningProgram program(GetParam(), temporary.path());
+    TemporaryDirectory temporary;
+    RunningProgram program(GetParam(), fs::path(temporary.path()));
     const std::string output = program.readAll(20s);
     EXPECT_EQ(program.exitCode(20s), 2);
     EXPECT_EQ(output.rfind("crashcollector: ", 0), 0u) << output;
@@ -219,12 +219,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrongCommandLine,
 
 TEST(Program, exitsWith1WhenThePortIsTaken)
 {
-    TemporaryFolder temporary;
-    CollectorServer occupant({temporary.path() / "other", 1024, [](const std::string &) {}});
+    TemporaryDirectory temporary;
+    CollectorServer occupant(
+        {fs::path(temporary.path()) / "other", 1024, [](const std::string &) {}});
     std::string error;
     ASSERT_TRUE(occupant.start(0, &error)) << error;
     RunningProgram program({"--port", std::to_string(occupant.port()), "--storage", "r"},
-                           temporary.path());
+                           fs::path(temporary.path()));
     const std::string output = program.readAll(20s);
     EXPECT_EQ(program.exitCode(20s), 1);
     EXPECT_NE(output.find("crashcollector: cannot listen on 127.0.0.1:" +

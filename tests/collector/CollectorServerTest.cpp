@@ -94,8 +94,8 @@ protected:
         return found;
     }
 
-    TemporaryFolder temporary_;
-    const fs::path storage_ = temporary_.path() / "reports";
+    TemporaryDirectory temporary_;
+    const fs::path storage_ = fs::path(temporary_.path()) / "reports";
     std::unique_ptr<CollectorServer> server_;
     std::mutex logMutex_;
     std::condition_variable logChanged_;
@@ -226,7 +226,7 @@ TEST_P(HostileFilename, neverBecomesAPath)
     ASSERT_FALSE(id.empty());
     std::vector<std::string> expected = wholeReportIn("reports/" + id);
     expected.insert(expected.begin(), "reports");
-    EXPECT_EQ(treeBelow(temporary_.path()), expected);
+    EXPECT_EQ(treeBelow(fs::path(temporary_.path())), expected);
     EXPECT_EQ(readFile(storage_ / id / "upload_file_minidump.dmp"), "dump");
     const std::string summary = readFile(storage_ / id / "report.json");
     EXPECT_NE(summary.find("\"clientFilename\": " + jsonQuoted(filename)), std::string::npos)
@@ -255,7 +255,7 @@ TEST_F(CollectorServerTest, unknownPartsStayInTheSummary)
 
     const std::string id = storedId(postRaw(body, multipartType(boundary)));
     ASSERT_FALSE(id.empty());
-    EXPECT_EQ(treeBelow(temporary_.path()),
+    EXPECT_EQ(treeBelow(fs::path(temporary_.path())),
               (std::vector<std::string>{"reports", "reports/" + id, "reports/" + id + "/fields",
                                         "reports/" + id + "/fields/prod.txt",
                                         "reports/" + id + "/report.json",

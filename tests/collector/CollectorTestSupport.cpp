@@ -10,20 +10,6 @@
 
 namespace fs = std::filesystem;
 
-TemporaryFolder::TemporaryFolder()
-{
-    std::string pattern = (fs::temp_directory_path() / "collector-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()))
-        path_ = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder()
-{
-    std::error_code ignored;
-    if (!path_.empty())
-        fs::remove_all(path_, ignored);
-}
-
 std::string reporterBoundary()
 {
     static const char digits[] = "0123456789ABCDEF";
@@ -57,14 +43,6 @@ std::string reporterBody(const std::string &boundary, const TextFields &fields,
 std::string multipartType(const std::string &boundary)
 {
     return "multipart/form-data; boundary=" + boundary;
-}
-
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "<missing>";
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::vector<std::string> treeBelow(const fs::path &folder)

@@ -1,24 +1,11 @@
 #pragma once
 
+#include <TestFiles.h>
+
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
-
-/// A fresh folder under the system's temporary folder, removed with everything in it.
-class TemporaryFolder
-{
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder &) = delete;
-    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
-
-    const std::filesystem::path &path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 using TextFields = std::vector<std::pair<std::string, std::string>>;
 
@@ -35,8 +22,11 @@ std::string reporterBody(const std::string &boundary, const TextFields &fields,
 /// The Content-Type value that goes with a boundary.
 std::string multipartType(const std::string &boundary);
 
-/// The whole contents of a file, or "<missing>" when it cannot be read.
-std::string readFile(const std::filesystem::path &path);
+/// The whole contents of a file; a file that cannot be read fails the test by exception.
+inline std::string readFile(const std::filesystem::path &path)
+{
+    return readFile(path.string());
+}
 
 /// Paths of every file and folder below folder, relative to it, sorted.
 std::vector<std::string> treeBelow(const std::filesystem::path &folder);
