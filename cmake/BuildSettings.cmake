@@ -7,6 +7,16 @@ set(CRASHREPORTER_SUPPORT_EMAIL "crash-reports@example.com" CACHE STRING
 set(CRASHREPORTER_WEBSITE "https://www.example.com/contact" CACHE STRING
     "Maker's contact page named in the dialog's introduction text")
 
+# The header holds the values as C string literals.
+function(crashreporter_c_escape out value)
+    string(REPLACE "\\" "\\\\" value "${value}")
+    string(REPLACE "\"" "\\\"" value "${value}")
+    set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+foreach(setting CRASHREPORTER_REPORT_URL CRASHREPORTER_SUPPORT_EMAIL CRASHREPORTER_WEBSITE)
+    crashreporter_c_escape(${setting}_C "${${setting}}")
+endforeach()
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in
     ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)
 

@@ -9,10 +9,11 @@
 ZCrashReporter::ZCrashReporter(const QString &productName, const QString &productVersion,
                                const QString &operatingSystem, const QString &language,
                                const QString &dumpDirectory, const QString &dumpName,
-                               const QString &description, bool uploadsAllowed)
+                               const QString &description, bool uploadsAllowed,
+                               const UploadTarget &uploadTarget)
     : QDialog(nullptr), ui(new Ui_Dialog), productName(productName), productVersion(productVersion),
       operatingSystem(operatingSystem), language(language), dumpDirectory(dumpDirectory),
-      dumpName(dumpName)
+      dumpName(dumpName), uploadTarget(uploadTarget)
 {
     ui->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/UI/mosaique.png")));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UploadTarget.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -15,10 +17,12 @@ class ZCrashReporter : public QDialog
 public:
     /// Builds the form and fills it from the command-line values. When uploadsAllowed is false
     /// the Upload button and both line edits are disabled. The dialog is a top-level window.
+    /// Upload sends the report to uploadTarget, the built-in server unless a test says otherwise.
     ZCrashReporter(const QString &productName, const QString &productVersion,
                    const QString &operatingSystem, const QString &language,
                    const QString &dumpDirectory, const QString &dumpName,
-                   const QString &description, bool uploadsAllowed);
+                   const QString &description, bool uploadsAllowed,
+                   const UploadTarget &uploadTarget = UploadTarget::builtIn());
     /// Removes dumpName + ".dmp" from dumpDirectory (the working directory when it is empty);
     /// a file that cannot be removed is left alone without a message.
     ~ZCrashReporter() override;
@@ -35,4 +39,5 @@ private:
     const QString language;
     const QString dumpDirectory;
     const QString dumpName;
+    const UploadTarget uploadTarget;
 };

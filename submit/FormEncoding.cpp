@@ -17,6 +17,11 @@ namespace {
 
 constexpr std::string_view crlf = "\r\n";
 
+/// Room left behind a file's bytes for what follows them in the body (the part's CR LF and the
+/// closing delimiter). Without it the next append outgrows a buffer sized to the file and moves
+/// every byte to one twice as large, briefly holding the file twice.
+constexpr std::size_t roomAfterFile = 256;
+
 /// Appends "--" and the boundary, noting where it starts so the boundary can be replaced later.
 void appendDelimiter(std::string &body, const std::string &boundary,
                      std::vector<std::size_t> *delimiters)
@@ -61,6 +66,7 @@ bool appendFileContents(const std::u16string &path, std::string &buffer)
     const std::size_t start = buffer.size();
     const auto length = static_cast<std::size_t>(size);
     try {
+        buffer.reserve(start + length + roomAfterFile);
         buffer.resize(start + length);
     } catch (const std::bad_alloc &) {
         return false;

@@ -1,6 +1,7 @@
 // ZCrashReporter as the program uses it: filled from the command-line values, enabled by the
 // upload flag, closed by Close, Escape or the close control, and deleting the report file
 // when it is destroyed.
+#include "MessageBoxCloser.h"
 #include "ReportPath.h"
 #include "ZCrashReporter.h"
 
@@ -266,8 +267,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
         QSignalSpy clicked(child<QPushButton>(reporter.get(), "uploadButton"),
                            &QPushButton::clicked);
+        // The dump does not exist, so the upload fails before any connection is made and
+        // ends in the warning box, which the closer answers.
+        const MessageBoxCloser closer;
         QTest::keyClick(child<QWidget>(reporter.get(), "lineEditEmail"), Qt::Key_Return);
         QCOMPARE(clicked.count(), clicks);
+        QCOMPARE(closer.boxesSeen(), clicks);
         QVERIFY(reporter->isVisible());
     }
 

@@ -1,0 +1,8 @@
+#include "UploadTarget.h"
+
+#include "BuildSettings.h"
+
+UploadTarget UploadTarget::builtIn()
+{
+    return {CRASHREPORTER_REPORT_URL, u"checkpoint", TransferOptions{}};
+}
