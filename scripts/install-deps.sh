@@ -9,6 +9,7 @@ packages=(
     libcurl4-openssl-dev
     libcpp-httplib-dev libssl-dev
     libgtest-dev
+    clang-14 libclang-rt-14-dev
     xvfb xauth xdotool x11-utils imagemagick librsvg2-bin fonts-dejavu-core
     openssl ca-certificates
 )

@@ -46,7 +46,8 @@ Checkpoint Checkpoint::parse(std::FILE *file)
     if (std::strcmp(line, "GBP1\n") != 0 && std::strcmp(line, "GBP1\r\n") != 0)
         return {};
     Checkpoint tally;
-    if (std::fscanf(file, "%d\n", &tally.date) != 1)
+    // -1 is the day number of no day; a count after it would be a count of nothing.
+    if (std::fscanf(file, "%d\n", &tally.date) != 1 || tally.date == -1)
         return {};
     if (std::fscanf(file, "%d\n", &tally.count) != 1)
         tally.count = 0;

@@ -15,8 +15,9 @@ struct Checkpoint
     static Checkpoint read(const std::u16string &path);
 
     /// Parses an open text stream from its current position: the magic line "GBP1" ended by LF
-    /// or CR LF, then two numbers read like fscanf "%d\n". No readable date gives (-1, 0); a
-    /// readable date without a readable count gives (date, 0). The caller keeps the stream.
+    /// or CR LF, then two numbers read like fscanf "%d\n". No readable date, or the date -1
+    /// (no day), gives (-1, 0); a readable date without a readable count gives (date, 0). The
+    /// caller keeps the stream.
     static Checkpoint parse(std::FILE *file);
 
     /// Replaces the file atomically: the lines go to a temporary file beside it, which is

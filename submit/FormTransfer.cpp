@@ -5,6 +5,7 @@
 #include "Utf8Conversion.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -40,6 +41,36 @@ template <typename Work> bool failingOnOutOfMemory(Work work) noexcept
     } catch (const std::length_error &) {
         return false;
     }
+}
+
+/// Watches one transfer for a stall: no byte moving either way for limit, counted from the
+/// moment the connection is up (the connect time-out rules before that). libcurl's own
+/// low-speed check averages over several seconds, so it would notice a stall seconds late.
+struct StallWatch
+{
+    const CurlLibrary &curl;
+    CURL *handle;
+    std::chrono::steady_clock::duration limit;
+    curl_off_t received = -1;
+    curl_off_t sent = -1;
+    std::chrono::steady_clock::time_point lastMove{};
+};
+
+/// libcurl's progress callback, called at least about once a second: non-zero aborts.
+int abortOnStall(void *context, curl_off_t, curl_off_t received, curl_off_t,
+                 curl_off_t sent) noexcept
+{
+    auto &watch = *static_cast<StallWatch *>(context);
+    const auto now = std::chrono::steady_clock::now();
+    curl_off_t connected = 0;
+    if (watch.curl.easyGetinfo(watch.handle, CURLINFO_PRETRANSFER_TIME_T, &connected) != CURLE_OK ||
+        connected == 0 || received != watch.received || sent != watch.sent) {
+        watch.received = received;
+        watch.sent = sent;
+        watch.lastMove = now;
+        return 0;
+    }
+    return now - watch.lastMove >= watch.limit ? 1 : 0;
 }
 
 struct ReplySink
@@ -118,6 +149,8 @@ bool transmit(const std::u16string &url, const std::u16string &verb,
         return false;
     CURL *h = handle.get();
     ReplySink sink{curl, h, {}};
+    StallWatch watch{curl, h, std::chrono::seconds(options.stallTimeoutSeconds)};
+    const bool watchStalls = options.stallTimeoutSeconds > 0;
     // No cookie engine is switched on and nothing relaxes certificate checks.
     const bool configured =
         curl.easySetopt(h, CURLOPT_URL, target.c_str()) == CURLE_OK &&
@@ -130,8 +163,9 @@ bool transmit(const std::u16string &url, const std::u16string &verb,
         (method == "POST" ||
          curl.easySetopt(h, CURLOPT_CUSTOMREQUEST, method.c_str()) == CURLE_OK) &&
         curl.easySetopt(h, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds) == CURLE_OK &&
-        curl.easySetopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-        curl.easySetopt(h, CURLOPT_LOW_SPEED_TIME, options.stallTimeoutSeconds) == CURLE_OK &&
+        (!watchStalls || (curl.easySetopt(h, CURLOPT_XFERINFOFUNCTION, abortOnStall) == CURLE_OK &&
+                          curl.easySetopt(h, CURLOPT_XFERINFODATA, &watch) == CURLE_OK &&
+                          curl.easySetopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK)) &&
         (options.caFile.empty() ||
          curl.easySetopt(h, CURLOPT_CAINFO, options.caFile.c_str()) == CURLE_OK) &&
         curl.easySetopt(h, CURLOPT_WRITEFUNCTION, collectReply) == CURLE_OK &&

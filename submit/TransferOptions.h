@@ -11,7 +11,8 @@ struct TransferOptions
     std::string caFile;
     /// Longest wait for the connection (TCP and TLS handshake), in seconds.
     long connectTimeoutSeconds = 60;
-    /// Longest time without a single byte moving in either direction, in seconds; then the
-    /// exchange fails instead of waiting for a dead server forever.
+    /// Longest time without a single byte moving in either direction once connected, in
+    /// seconds (noticed within about a second more); then the exchange fails instead of
+    /// waiting for a dead server forever. 0 or less: no limit.
     long stallTimeoutSeconds = 60;
 };

@@ -69,6 +69,9 @@ bool splitUrl(const std::u16string &url, UrlParts &parts, int &errorNumber)
         rc = getPart(*curl, handle.get(), CURLUPART_HOST, 0, host);
     if (rc == CURLUE_OK)
         rc = getPart(*curl, handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT, port);
+    // libcurl takes ":0" as written, but no connection can be made to port 0.
+    if (rc == CURLUE_OK && !port.empty() && std::stoul(port) == 0)
+        rc = CURLUE_BAD_PORT_NUMBER;
     if (rc == CURLUE_OK)
         rc = getPart(*curl, handle.get(), CURLUPART_PATH, 0, path);
     if (rc == CURLUE_OK)

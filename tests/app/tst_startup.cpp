@@ -1,58 +1,16 @@
 // The real crashreporter binary started with its command line. A preloaded probe reports the
 // dialog's state from inside the running program and then closes it.
+#include "ReporterRun.h"
+
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
 
 namespace {
-
-struct Run
-{
-    bool finished = false;
-    int exitCode = -1; // -1 also when the program crashed
-    bool probeLoaded = false;
-    QJsonObject state; // empty when the program never showed the dialog
-    QString errors;
-};
-
-Run runReporter(const QStringList &arguments, const QString &closeHow = QStringLiteral("button"))
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CRASHREPORTER_PROBE_PRELOAD));
-    environment.insert(QStringLiteral("CRASHREPORTER_PROBE_CLOSE"), closeHow);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(CRASHREPORTER_BINARY), arguments);
-
-    Run run;
-    run.finished = process.waitForFinished(60000);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    if (process.exitStatus() == QProcess::NormalExit)
-        run.exitCode = process.exitCode();
-    run.errors = QString::fromUtf8(process.readAllStandardError());
-    const QString prefix = QStringLiteral("crashreporter-probe: ");
-    for (const QString &line : run.errors.split(QLatin1Char('\n'))) {
-        if (!line.startsWith(prefix))
-            continue;
-        const QJsonObject object =
-            QJsonDocument::fromJson(line.mid(prefix.size()).toUtf8()).object();
-        if (object.value(QLatin1String("loaded")).toBool())
-            run.probeLoaded = true;
-        else
-            run.state = object;
-    }
-    return run;
-}
 
 QJsonObject enabledStates(bool uploadsAllowed)
 {
@@ -124,7 +82,7 @@ private slots:
         const QStringList all{
             "Orvane Studio",         "4.2.1", "Linux 6.1", "fr", dumps->path(), "crash-1",
             "It froze while saving", "1",     "0"};
-        const Run run = runReporter(all.mid(0, count));
+        const ReporterRun run = runReporter(all.mid(0, count));
         VERIFY_RAN(run);
 
         if (count < 6) {
@@ -176,7 +134,7 @@ private slots:
         QFETCH(QString, description);
         QFETCH(bool, uploadsAllowed);
         arguments.replaceInStrings(QRegularExpression(QStringLiteral("^DIR$")), dumps->path());
-        const Run run = runReporter(arguments);
+        const ReporterRun run = runReporter(arguments);
         VERIFY_RAN(run);
         COMPARE_EXIT(run, exitCode);
         if (exitCode != 0) {
@@ -209,7 +167,7 @@ private slots:
     {
         QFETCH(QString, flag);
         QFETCH(bool, uploadsAllowed);
-        const Run run = runReporter(
+        const ReporterRun run = runReporter(
             {"Orvane Studio", "4.2.1", "Linux", "fr", dumps->path(), "crash-1", "", flag});
         VERIFY_RAN(run);
         COMPARE_EXIT(run, 0);
@@ -227,8 +185,10 @@ private slots:
     void closingEndsTheProgramAndRemovesTheReport()
     {
         QFETCH(QString, how);
-        const Run run = runReporter(
-            {"Orvane Studio", "4.2.1", "Linux", "fr", dumps->path(), "crash-1", "", "1"}, how);
+        RunOptions options;
+        options.closeHow = how;
+        const ReporterRun run = runReporter(
+            {"Orvane Studio", "4.2.1", "Linux", "fr", dumps->path(), "crash-1", "", "1"}, options);
         VERIFY_RAN(run);
         COMPARE_EXIT(run, 0);
         QVERIFY(!QFile::exists(dumpPath));
@@ -237,7 +197,7 @@ private slots:
     void missingReportFileIsNoError()
     {
         QVERIFY(QFile::remove(dumpPath));
-        const Run run = runReporter(
+        const ReporterRun run = runReporter(
             {"Orvane Studio", "4.2.1", "Linux", "fr", dumps->path(), "crash-1", "", "1"});
         VERIFY_RAN(run);
         COMPARE_EXIT(run, 0);
@@ -250,7 +210,7 @@ private slots:
         QVERIFY(QDir().mkpath(directory));
         const QString accentedDump = directory + QStringLiteral("/café-1.dmp");
         touch(accentedDump);
-        const Run run = runReporter(
+        const ReporterRun run = runReporter(
             {"Éditeur", "4.2.1", "Linux", "fr", directory, "café-1", "Ça a planté", "1"});
         VERIFY_RAN(run);
         COMPARE_EXIT(run, 0);

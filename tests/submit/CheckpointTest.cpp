@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"oneLine", "GBP1\n20240105 7\n", 20240105, 7},
                     ParseCase{"extraBlankLines", "GBP1\n\n  20240105\n\n\n5", 20240105, 5},
                     ParseCase{"signs", "GBP1\n-3\n+4\n", -3, 4},
+                    ParseCase{"noDayWithACount", "GBP1\n-1\n5\n", -1, 0},
                     ParseCase{"trailingText", "GBP1\n20240105\n5 and more\n", 20240105, 5}),
     testTable::ByLabel());
 

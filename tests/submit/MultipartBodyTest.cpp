@@ -268,7 +268,8 @@ TEST(NewBoundary, FreshProcessGivesTheSameFirstBoundary)
         ASSERT_NE(child, nullptr);
         char line[128] = {};
         const bool got = std::fgets(line, sizeof line, child) != nullptr;
-        ::pclose(child);
+        // A sanitizer report in the child shows only in its exit status.
+        EXPECT_EQ(::pclose(child), 0);
         ASSERT_TRUE(got);
         EXPECT_EQ(std::string(line), expected + "\n");
     }

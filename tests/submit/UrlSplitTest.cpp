@@ -82,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FailureCase{"notAUrl", "not a url", false},
                     FailureCase{"noHost", "http://", false}, FailureCase{"empty", "", false},
                     FailureCase{"badPort", "http://h:99999/", false},
+                    FailureCase{"portZero", "http://h:0/", false},
                     FailureCase{"space", "http://h/a b", false},
                     FailureCase{"host256", "http://" + std::string(256, 'h') + "/", true},
                     FailureCase{"target1024", "http://h/" + std::string(1023, 'p'), true},

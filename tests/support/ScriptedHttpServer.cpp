@@ -110,12 +110,12 @@ bool ScriptedHttpServer::waitReadable(int fd)
     return (fds[1].revents & POLLIN) == 0;
 }
 
-bool ScriptedHttpServer::readRequest(int connection, std::string &request)
+bool ScriptedHttpServer::readRequest(int connection, std::string &request, bool headOnly)
 {
     std::size_t headEnd = std::string::npos;
     std::size_t bodyLength = 0;
     char chunk[65536];
-    while (headEnd == std::string::npos || request.size() < headEnd + bodyLength) {
+    while (headEnd == std::string::npos || (!headOnly && request.size() < headEnd + bodyLength)) {
         if (!waitReadable(connection))
             return false;
         const ssize_t n = ::recv(connection, chunk, sizeof chunk, 0);
@@ -146,18 +146,19 @@ void ScriptedHttpServer::serve()
             script = script_;
         }
         std::string request;
-        const bool complete = readRequest(connection, request);
+        const bool midRequest = script.ending == Ending::ResetMidRequest;
+        const bool complete = readRequest(connection, request, midRequest);
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(request);
         }
-        if (complete)
+        if (complete && !midRequest)
             sendAll(connection, script.reply);
         if (complete && script.ending == Ending::Stall) {
             held_.push_back(connection);
             continue;
         }
-        if (script.ending == Ending::Reset) {
+        if (script.ending == Ending::Reset || midRequest) {
             const linger abort{1, 0};
             ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
         }

@@ -19,6 +19,7 @@ public:
         Close, ///< send the reply, then close normally
         Stall, ///< send the reply (may be empty), then hold the connection open and silent
         Reset, ///< send the reply (may be empty), then abort the connection (TCP RST)
+        ResetMidRequest, ///< abort (TCP RST) once the request head is in, body unread, no reply
     };
 
     struct Script
@@ -50,7 +51,7 @@ public:
 
 private:
     void serve();
-    bool readRequest(int connection, std::string &request);
+    bool readRequest(int connection, std::string &request, bool headOnly);
     bool waitReadable(int fd);
 
     int listener_ = -1;

@@ -1,0 +1,64 @@
+#include "ReporterRun.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace {
+
+const QString setpriv = QStringLiteral("setpriv");
+
+} // namespace
+
+bool canRunUnprivileged()
+{
+    return ::geteuid() != 0 || !QStandardPaths::findExecutable(setpriv).isEmpty();
+}
+
+ReporterRun runReporter(const QStringList &arguments, const RunOptions &options)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CRASHREPORTER_PROBE_PRELOAD));
+    environment.insert(QStringLiteral("CRASHREPORTER_PROBE_CLOSE"), options.closeHow);
+    QString program = QStringLiteral(CRASHREPORTER_BINARY);
+    QStringList programArguments = arguments;
+    if (options.unprivileged && ::geteuid() == 0) {
+        // Qt refuses a runtime directory that another user owns.
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        programArguments =
+            QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                        QStringLiteral("--clear-groups"), QStringLiteral("--"), program} +
+            arguments;
+        program = setpriv;
+    }
+    process.setProcessEnvironment(environment);
+    if (!options.workingDirectory.isEmpty())
+        process.setWorkingDirectory(options.workingDirectory);
+    process.start(program, programArguments);
+
+    ReporterRun run;
+    run.finished = process.waitForFinished(60000);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    if (process.exitStatus() == QProcess::NormalExit)
+        run.exitCode = process.exitCode();
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    const QString prefix = QStringLiteral("crashreporter-probe: ");
+    for (const QString &line : run.errors.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(prefix))
+            continue;
+        const QJsonObject object =
+            QJsonDocument::fromJson(line.mid(prefix.size()).toUtf8()).object();
+        if (object.value(QLatin1String("loaded")).toBool())
+            run.probeLoaded = true;
+        else
+            run.state = object;
+    }
+    return run;
+}

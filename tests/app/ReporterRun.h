@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+/// One run of the real crashreporter binary with the probe preloaded, as the probe saw it.
+struct ReporterRun
+{
+    bool finished = false;
+    int exitCode = -1; // -1 also when the program crashed
+    bool probeLoaded = false;
+    QJsonObject state; // empty when the program never showed the dialog
+    QString errors;
+};
+
+struct RunOptions
+{
+    QString closeHow = QStringLiteral("button"); ///< CRASHREPORTER_PROBE_CLOSE
+    QString workingDirectory;                    ///< empty: the test's own
+    /// Run as the unprivileged user "nobody", where file modes bind. Needs canRunUnprivileged.
+    bool unprivileged = false;
+};
+
+/// True when runs with RunOptions::unprivileged really lose root's power over file modes: the
+/// test is not root, or it is and setpriv can drop to uid 65534.
+bool canRunUnprivileged();
+
+/// Starts the binary with the arguments (handed over in the locale's encoding), waits up to a
+/// minute for it to end (then kills it) and collects the probe's report from standard error.
+ReporterRun runReporter(const QStringList &arguments, const RunOptions &options = {});
