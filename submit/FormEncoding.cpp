@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -111,13 +112,17 @@ bool encodeRecordingDelimiters(const FormMap &textFields, const FormMap &fileFie
     return true;
 }
 
-/// True when the boundary occurs in body anywhere but right after a recorded "--".
+/// True when the boundary occurs in body anywhere but right after a recorded "--". The
+/// search skips ahead by the boundary's length where it can, so a dump full of hyphens (the
+/// boundary's first 27 bytes) does not make it compare at every byte.
 bool occursInContent(const std::string &body, const std::string &boundary,
                      const std::vector<std::size_t> &delimiters)
 {
-    for (std::size_t at = body.find(boundary); at != std::string::npos;
-         at = body.find(boundary, at + 1)) {
-        if (at < 2 || !std::binary_search(delimiters.begin(), delimiters.end(), at - 2))
+    const std::boyer_moore_horspool_searcher searcher(boundary.begin(), boundary.end());
+    for (auto at = std::search(body.begin(), body.end(), searcher); at != body.end();
+         at = std::search(at + 1, body.end(), searcher)) {
+        const auto offset = static_cast<std::size_t>(at - body.begin());
+        if (offset < 2 || !std::binary_search(delimiters.begin(), delimiters.end(), offset - 2))
             return true;
     }
     return false;
