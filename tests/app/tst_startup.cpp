@@ -1,5 +1,6 @@
 // The real crashreporter binary started with its command line. A preloaded probe reports the
 // dialog's state from inside the running program and then closes it.
+#include "QtTestFiles.h"
 #include "ReporterRun.h"
 
 #include <QDir>
@@ -19,13 +20,6 @@ QJsonObject enabledStates(bool uploadsAllowed)
                        {"lineEditEmail", uploadsAllowed},
                        {"descriptionTextEdit", true},
                        {"pushButtonClose", true}};
-}
-
-void touch(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("MDMP") != 4)
-        qFatal("cannot create %s", qPrintable(path));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The real crashreporter binary given command lines and files that a careless or broken host
 // could hand it. None may crash it: each shows the dialog with what the bytes say, closes
 // with exit code 0 and removes the report file exactly when its path names it.
+#include "QtTestFiles.h"
 #include "ReporterRun.h"
 
 #include <QDir>
@@ -16,13 +17,6 @@ namespace {
 
 // Linux takes no single argument longer than this (MAX_ARG_STRLEN, with its terminator).
 constexpr int longestArgument = 128 * 1024 - 1;
-
-void touch(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("MDMP") != 4)
-        qFatal("cannot create %s", qPrintable(path));
-}
 
 /// The program reads its arguments as UTF-8; these are the bytes of the argument as given.
 QString asProgramReadsIt(const QString &argument)

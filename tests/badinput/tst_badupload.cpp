@@ -4,6 +4,7 @@
 // a success. Run as root, the program first drops to the unprivileged user "nobody", since
 // root reads and writes whatever the file modes say.
 #include "MessageBoxCloser.h"
+#include "QtTestFiles.h"
 #include "ZCrashReporter.h"
 
 #include <LocalNetwork.h>
@@ -29,13 +30,6 @@ const QString reply = QStringLiteral("Thank you, report 42 received.");
 bool unprivileged()
 {
     return ::geteuid() != 0;
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
 }
 
 void makeReadOnly(const QString &path)

@@ -2,7 +2,9 @@
 // upload flag, closed by Close, Escape or the close control, and deleting the report file
 // when it is destroyed.
 #include "MessageBoxCloser.h"
+#include "QtTestFiles.h"
 #include "ReportPath.h"
+#include "WidgetLookup.h"
 #include "ZCrashReporter.h"
 
 #include <QDir>
@@ -37,36 +39,6 @@ std::unique_ptr<ZCrashReporter> makeReporter(const Arguments &arguments)
         QStringLiteral("en"), arguments.dumpDirectory, arguments.dumpName, arguments.description,
         arguments.uploadsAllowed);
 }
-
-template <typename T> T *child(QWidget *dialog, const char *name)
-{
-    T *widget = dialog->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
-}
-
-void touch(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("MDMP") != 4)
-        qFatal("cannot create %s", qPrintable(path));
-}
-
-// Moves into a directory for the lifetime of the object.
-class WorkingDirectory
-{
-public:
-    explicit WorkingDirectory(const QString &path) : previous(QDir::currentPath())
-    {
-        if (!QDir::setCurrent(path))
-            qFatal("cannot enter %s", qPrintable(path));
-    }
-    ~WorkingDirectory() { QDir::setCurrent(previous); }
-
-private:
-    const QString previous;
-};
 
 } // namespace
 

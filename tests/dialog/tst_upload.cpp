@@ -3,6 +3,8 @@
 // file of the working directory.
 #include "BuildSettings.h"
 #include "MessageBoxCloser.h"
+#include "QtTestFiles.h"
+#include "WidgetLookup.h"
 #include "ZCrashReporter.h"
 
 #include <CollectorServer.h>
@@ -30,27 +32,6 @@ const char dumpLiteral[] = "MDMP\x93\xa7\0\0\r\n-----------------------------0\x
 const QByteArray dumpBytes(dumpLiteral, sizeof dumpLiteral - 1);
 const QString warningText = QStringLiteral(
     "The server seems to be down. Please send the report to " CRASHREPORTER_SUPPORT_EMAIL ".");
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-template <typename T> T *child(QWidget *dialog, const char *name)
-{
-    T *widget = dialog->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
-}
 
 } // namespace
 
