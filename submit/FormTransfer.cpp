@@ -103,12 +103,14 @@ std::size_t collectReply(char *data, std::size_t size, std::size_t count, void *
     return kept ? length : 0;
 }
 
-/// The request headers: the caller's one line and an empty Expect, which keeps libcurl from
-/// waiting for "100 Continue" before a large body. Without a line of the caller's, libcurl's
-/// own form Content-Type is suppressed so that no Content-Type goes out at all.
+/// The request headers: the caller's one line, an empty Expect, which keeps libcurl from
+/// waiting for "100 Continue" before a large body, and an empty Accept, since the request
+/// names no accept types and libcurl would otherwise send its own. Without a line of the
+/// caller's, libcurl's own form Content-Type is suppressed so that no Content-Type goes out.
 bool makeHeaders(const CurlLibrary &curl, const std::string &headerLine, HeaderList &headers)
 {
-    const char *lines[] = {headerLine.empty() ? "Content-Type:" : headerLine.c_str(), "Expect:"};
+    const char *lines[] = {headerLine.empty() ? "Content-Type:" : headerLine.c_str(),
+                           "Expect:", "Accept:"};
     for (const char *line : lines) {
         curl_slist *next = curl.slistAppend(headers.get(), line);
         if (!next)

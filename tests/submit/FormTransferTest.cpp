@@ -80,6 +80,7 @@ TEST(PostForm, WireRequestIsThePostOfTheEncodedBody)
     EXPECT_EQ(request.lines("Content-Type"), std::vector<std::string>{FormUpload::toUtf8Bytes(
                                                  FormUpload::contentTypeLine(boundary))});
     EXPECT_TRUE(request.lines("Expect").empty());
+    EXPECT_TRUE(request.lines("Accept").empty());
     EXPECT_TRUE(request.lines("Cookie").empty());
     EXPECT_TRUE(request.lines("Authorization").empty());
     std::string expectedBody;
