@@ -156,6 +156,8 @@ bool transmit(const std::u16string &url, const std::u16string &verb,
     // No cookie engine is switched on and nothing relaxes certificate checks.
     const bool configured =
         curl.easySetopt(h, CURLOPT_URL, target.c_str()) == CURLE_OK &&
+        // The target goes out as split: libcurl would otherwise resolve "." and "..".
+        curl.easySetopt(h, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK &&
         curl.easySetopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
         curl.easySetopt(h, CURLOPT_USERAGENT, userAgent) == CURLE_OK &&
         curl.easySetopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&

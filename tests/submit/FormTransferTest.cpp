@@ -117,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TargetCase{"noPath", "", "POST / HTTP/1.1"},
                     TargetCase{"path", "/upload.php", "POST /upload.php HTTP/1.1"},
                     TargetCase{"query", "/u?x=1&y=2", "POST /u?x=1&y=2 HTTP/1.1"},
+                    TargetCase{"dotSegmentsKept", "/a/../b/./u", "POST /a/../b/./u HTTP/1.1"},
                     TargetCase{"fragmentDropped", "/u?x=1#part", "POST /u?x=1 HTTP/1.1"}),
     testTable::ByLabel());
 
