@@ -55,8 +55,7 @@ private slots:
         QVERIFY(QDir(work->path()).mkdir(QStringLiteral("dumps")));
         QVERIFY(QDir(work->path()).mkdir(QStringLiteral("run")));
         writeAll(dumpPath(), "MDMP\x01\x00\xff");
-        previousDirectory = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(work->filePath(QStringLiteral("run"))));
+        inWork = std::make_unique<WorkingDirectory>(work->filePath(QStringLiteral("run")));
         server = std::make_unique<ScriptedHttpServer>(
             ScriptedHttpServer::Script{ScriptedHttpServer::reply(200, reply.toStdString()),
                                        ScriptedHttpServer::Ending::Close});
@@ -65,7 +64,7 @@ private slots:
     void cleanup()
     {
         server.reset();
-        QDir::setCurrent(previousDirectory);
+        inWork.reset();
         for (const char *name : {"run", "run/locked", "dumps"})
             QFile::setPermissions(work->filePath(QLatin1String(name)),
                                   QFileDevice::Permissions(0x7700));
@@ -167,7 +166,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> work;
     std::unique_ptr<ScriptedHttpServer> server;
-    QString previousDirectory;
+    std::unique_ptr<WorkingDirectory> inWork;
 };
 
 int main(int argc, char **argv)

@@ -41,7 +41,7 @@ class UploadTest : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> work;
-    QString previousDirectory;
+    std::unique_ptr<WorkingDirectory> inWork;
     std::unique_ptr<CollectorServer> collector;
 
     QString dumpDirectory() const { return work->filePath(QStringLiteral("dumps")); }
@@ -93,8 +93,7 @@ private slots:
         QVERIFY(QDir(work->path()).mkdir(QStringLiteral("dumps")));
         writeAll(dumpPath(), dumpBytes);
         // The checkpoint file lies in the working directory, as it does for the program.
-        previousDirectory = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(work->path()));
+        inWork = std::make_unique<WorkingDirectory>(work->path());
         CollectorServer::Settings settings;
         settings.storageDir = work->filePath(QStringLiteral("reports")).toStdString();
         settings.log = [](const std::string &) {};
@@ -106,7 +105,7 @@ private slots:
     void cleanup()
     {
         collector.reset();
-        QDir::setCurrent(previousDirectory);
+        inWork.reset();
         work.reset();
     }
 
