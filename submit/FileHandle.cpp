@@ -4,8 +4,7 @@
 
 std::string nativePath(const std::u16string &path)
 {
-    const std::u16string_view name(path);
-    return utf16ToUtf8(name.substr(0, name.find(u'\0')));
+    return utf16ToUtf8UpToNul(path);
 }
 
 FileHandle openFile(const std::u16string &path, const char *mode)

@@ -205,6 +205,5 @@ bool FormUpload::readWholeFile(const std::u16string &path, std::string &buffer)
 
 std::string FormUpload::toUtf8Bytes(const std::u16string &text)
 {
-    const std::u16string_view units(text);
-    return utf16ToUtf8(units.substr(0, units.find(u'\0')));
+    return utf16ToUtf8UpToNul(text);
 }

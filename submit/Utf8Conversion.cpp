@@ -126,3 +126,8 @@ std::u16string utf8ToUtf16(std::string_view bytes)
     }
     return out;
 }
+
+std::string utf16ToUtf8UpToNul(std::u16string_view text)
+{
+    return utf16ToUtf8(text.substr(0, text.find(u'\0')));
+}
