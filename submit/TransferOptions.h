@@ -1,18 +1,26 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 /// How one HTTP exchange is carried out. The defaults are what the program uses; tests shorten
-/// the time-outs and trust their own certificate authority.
+/// the time-outs and the reply limit and trust their own certificate authority.
 struct TransferOptions
 {
-    /// CA bundle file used to verify the server instead of libcurl's default bundle file
-    /// (the default certificate directory still applies). Empty: libcurl's defaults. Tests only.
+    /// CA bundle file used to verify the server instead of the client's default bundle file
+    /// (the default certificate directory still applies). Empty: the client's defaults. Tests
+    /// only; WinINet always uses the system's store.
     std::string caFile;
     /// Longest wait for the connection (TCP and TLS handshake), in seconds.
     long connectTimeoutSeconds = 60;
-    /// Longest time without a single byte moving in either direction once connected, in
-    /// seconds (noticed within about a second more); then the exchange fails instead of
-    /// waiting for a dead server forever. 0 or less: no limit.
+    /// Longest time without a single byte moving in either direction while the request goes
+    /// out, in seconds (noticed within about a second more). A slow uplink is no fault, a dead
+    /// one is. 0 or less: no limit.
     long stallTimeoutSeconds = 60;
+    /// Once the request is out, the whole reply (status line, headers and body) must have
+    /// arrived within this many seconds, however steadily it trickles. 0 or less: no limit.
+    long replyDeadlineSeconds = 60;
+    /// Longest reply body read, in bytes; a longer one fails the exchange unread. A collector's
+    /// answer is a line of text, so a megabyte is far beyond any honest one.
+    std::size_t replyLimitBytes = 1024 * 1024;
 };

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "TransferOptions.h"
+#include "UploadFailure.h"
+#include "UrlSplit.h"
+
+#include <string>
+
+/// One request as it goes out.
+struct HttpRequest
+{
+    const UrlParts &url;          ///< split; the scheme is "http" or "https"
+    const std::string &verb;      ///< the method, "POST" for a form
+    const std::string &headerLine; ///< one header line without its line end; empty adds none
+    const std::string &body;      ///< sent whole as the request's content
+};
+
+/// What one exchange brought back.
+struct HttpReply
+{
+    /// The status of the final reply once its head (status line and every header) has arrived
+    /// whole; 0 while it has not, so a reply cut off inside its head has no status.
+    int status = 0;
+    /// Whether the final reply carries a Content-Length header, and its value as written
+    /// (surrounding white space removed). The caller judges whether it is a usable number.
+    bool lengthDeclared = false;
+    std::string declaredLength;
+    /// The body of a 200 reply as far as it was read; the body of any other status is not read.
+    std::string body;
+};
+
+/// The user agent of every request: "CrashReporter/1.0 (<platform name>)".
+std::string userAgent();
+
+/// Carries out one exchange with the platform's HTTP client (libcurl, or WinINet on Windows):
+/// connects, sends the request, and reads the reply head and, for status 200, the body to its
+/// end. No redirect is followed, no cookie kept or sent, nothing cached; the system's proxy
+/// settings apply and the server's certificate is checked by the client's default rules.
+///
+/// options.connectTimeoutSeconds bounds the connection; while the request goes out, nothing may
+/// stand still for options.stallTimeoutSeconds; once it is out, the whole reply must arrive
+/// within options.replyDeadlineSeconds; a body longer than options.replyLimitBytes is not read
+/// further.
+///
+/// True when a 200 reply was read to its end, or when the head of any other reply arrived
+/// whole. False otherwise, with the reason in failure (kind and the client's message);
+/// reply.status still tells whether a head arrived (a 200 whose body broke off keeps 200).
+bool exchangeOverHttp(const HttpRequest &request, const TransferOptions &options,
+                      HttpReply &reply, UploadFailure &failure);

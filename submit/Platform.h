@@ -1,0 +1,48 @@
+#pragma once
+
+// Every operating-system call of the submission library goes through these operations; one
+// source per platform implements them (PlatformPosix.cpp, PlatformWindows.cpp) and no other
+// file of the library includes an OS header.
+#include "FileHandle.h"
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+/// Opens the file named by a UTF-16 path for reading, in binary mode or, with text set, in
+/// text mode (where the platform translates line ends). Other readers and writers may hold the
+/// file meanwhile. The open never waits: a FIFO, a device, a directory or anything else that
+/// is not a regular file gives an empty handle, as does a file that cannot be opened.
+FileHandle openRegularFile(const std::u16string &path, bool text);
+
+/// The size in bytes of an open file. False when it cannot be taken.
+bool fileSize(std::FILE *file, std::uint64_t &size);
+
+/// Puts text (line feeds written as the platform's text line ends) into the file named by
+/// path, changing nothing but its content: a symbolic link is followed and the file it names
+/// is written, the file's permissions stay, and a file that this process may not write (a
+/// read-only one, or a FIFO, a device, a directory) is left alone. Where it can, the new
+/// content goes to a temporary file beside the real one, flushed to disk and then moved over
+/// it, so a crash leaves the old or the new content whole; where no temporary file can be
+/// made or moved (a folder that is not writable), the file is rewritten in place. A missing
+/// file is created. Temporary files left by processes that died are removed on the way.
+/// True when the file holds text afterwards.
+bool writeTextFile(const std::u16string &path, const std::string &text);
+
+/// Today's date on the UTC clock as year * 10000 + month * 100 + day; -1 when the clock
+/// cannot be read.
+int utcDayNumber();
+
+/// Loads a shared library by file name, for good (it is never unloaded); nullptr when it
+/// cannot be loaded.
+void *loadLibrary(const char *fileName);
+
+/// The address of a function of a library from loadLibrary; nullptr when it has none.
+void *librarySymbol(void *library, const char *name);
+
+/// The platform's name as the user agent carries it: "Windows", "Linux", "macOS", or the
+/// system's own name elsewhere.
+const char *name();
+
+} // namespace platform

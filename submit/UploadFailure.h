@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+/// What kind of thing stopped an upload. The user is shown one warning whatever it was; the
+/// kind is for the maker reading the program's error output, and for tests.
+enum class FailureKind
+{
+    None,           ///< nothing failed
+    BadForm,        ///< a text field name that cannot be sent
+    UnreadableFile, ///< a file field's file is not a regular file, cannot be read whole or held
+    Url,            ///< the URL cannot be split, or its scheme is neither "http" nor "https"
+    NoHttpClient,   ///< the platform's HTTP client cannot be loaded or set up
+    Connect,        ///< no connection: name not resolved, refused, unreachable, connect time-out
+    Tls,            ///< the TLS handshake or the server's certificate failed
+    Stall,          ///< nothing moved for the stall time while the request was going out
+    ReplyDeadline,  ///< the reply did not arrive whole within the deadline after the request
+    ReplyTooLong,   ///< the reply body is longer than the reply limit
+    ShortReply,     ///< the reply body differs from its Content-Length, or that is no number
+    Exchange,       ///< the connection broke, or the answer was not HTTP
+    Status,         ///< the server answered with a status other than 200
+    OverDailyLimit, ///< today's tally had reached the daily limit; nothing was sent
+};
+
+/// Why one upload failed: the kind, the status for FailureKind::Status, and the HTTP client's
+/// own message where it gave one.
+struct UploadFailure
+{
+    FailureKind kind = FailureKind::None;
+    int status = 0;     ///< the HTTP status of a FailureKind::Status failure, else 0
+    std::string detail; ///< the client's message (libcurl's error buffer, a WinINet error), may be empty
+};
+
+/// A short stable name of the kind ("connect", "reply-deadline", ...), for logs and tests.
+const char *failureKindName(FailureKind kind);
+
+/// One line in English naming the failure and its detail, without a line end, for instance
+/// "no connection to the server (Failed to connect to 127.0.0.1 port 9: Connection refused)".
+std::string describeFailure(const UploadFailure &failure);
