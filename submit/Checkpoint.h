@@ -10,8 +10,9 @@ struct Checkpoint
     int date = -1; ///< day number (year*10000 + month*100 + day, UTC); -1 when none
     int count = 0; ///< successful uploads counted on date
 
-    /// Reads the file named by a UTF-16 path. A missing or unreadable file, or one that does not
-    /// begin with the magic line, gives the empty tally (-1, 0); never fails.
+    /// Reads the file named by a UTF-16 path. A missing or unreadable file, anything but a
+    /// regular file, or one that does not begin with the magic line gives the empty tally
+    /// (-1, 0); never fails.
     static Checkpoint read(const std::u16string &path);
 
     /// Parses an open text stream from its current position: the magic line "GBP1" ended by LF
@@ -20,8 +21,9 @@ struct Checkpoint
     /// caller keeps the stream.
     static Checkpoint parse(std::FILE *file);
 
-    /// Replaces the file atomically: the lines go to a temporary file beside it, which is
-    /// flushed to disk and then renamed over the old one, so a failure at any point leaves the
-    /// old content (and no temporary file). Returns false when the file was not replaced.
+    /// Puts the three lines into the file as platform::writeTextFile does: atomically where it
+    /// can, in place where no temporary file can be made beside it, and a file this process may
+    /// not write (read-only, or not a regular file) is left alone. False when the file does not
+    /// hold the new lines afterwards.
     bool write(const std::u16string &path) const;
 };

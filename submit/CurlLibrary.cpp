@@ -1,19 +1,19 @@
 #include "CurlLibrary.h"
 
-#include <dlfcn.h>
+#include "Platform.h"
 
 namespace {
 
 template <typename Function> bool resolve(void *library, const char *name, Function &function)
 {
-    function = reinterpret_cast<Function>(dlsym(library, name));
+    function = reinterpret_cast<Function>(platform::librarySymbol(library, name));
     return function != nullptr;
 }
 
 const CurlLibrary *load()
 {
     // Never closed: libcurl keeps process-wide state once initialised.
-    void *library = dlopen(CRASHREPORTER_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void *library = platform::loadLibrary(CRASHREPORTER_CURL_LIBRARY);
     if (!library)
         return nullptr;
     static CurlLibrary curl;
@@ -24,6 +24,7 @@ const CurlLibrary *load()
                           resolve(library, "curl_easy_setopt", curl.easySetopt) &&
                           resolve(library, "curl_easy_getinfo", curl.easyGetinfo) &&
                           resolve(library, "curl_easy_perform", curl.easyPerform) &&
+                          resolve(library, "curl_easy_strerror", curl.easyStrerror) &&
                           resolve(library, "curl_slist_append", curl.slistAppend) &&
                           resolve(library, "curl_slist_free_all", curl.slistFreeAll) &&
                           resolve(library, "curl_url", curl.urlNew) &&

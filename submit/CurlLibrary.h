@@ -13,6 +13,7 @@ struct CurlLibrary
     CURLcode (*easySetopt)(CURL *handle, CURLoption option, ...);
     CURLcode (*easyGetinfo)(CURL *handle, CURLINFO info, ...);
     CURLcode (*easyPerform)(CURL *handle);
+    const char *(*easyStrerror)(CURLcode code);
     curl_slist *(*slistAppend)(curl_slist *list, const char *line);
     void (*slistFreeAll)(curl_slist *list);
     CURLU *(*urlNew)();

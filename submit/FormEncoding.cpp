@@ -1,9 +1,7 @@
 // The encoding half of FormUpload: field names, boundary, header line and the multipart body.
-#include "FileHandle.h"
 #include "FormUpload.h"
+#include "Platform.h"
 #include "Utf8Conversion.h"
-
-#include <sys/types.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -53,16 +51,14 @@ std::string escapedParameter(const std::string &bytes)
 }
 
 /// Appends the bytes of the file at path to buffer: sized once, then one read straight into
-/// it, so the file is never held twice. False, with buffer as before, when the file cannot be
-/// opened, its size taken, the size is 4 GiB or more, the memory is not there or fewer bytes
-/// arrive than the size said.
+/// it, so the file is never held twice. False, with buffer as before, when the file is not a
+/// regular file or cannot be opened, its size taken, the size is 4 GiB or more, the memory is
+/// not there or fewer bytes arrive than the size said.
 bool appendFileContents(const std::u16string &path, std::string &buffer)
 {
-    const FileHandle file = openFile(path, "rb");
-    if (!file || fseeko(file.get(), 0, SEEK_END) != 0)
-        return false;
-    const off_t size = ftello(file.get());
-    if (size < 0 || (static_cast<std::uint64_t>(size) >> 32) != 0)
+    const FileHandle file = platform::openRegularFile(path, false);
+    std::uint64_t size = 0;
+    if (!file || !platform::fileSize(file.get(), size) || (size >> 32) != 0)
         return false;
     const std::size_t start = buffer.size();
     const auto length = static_cast<std::size_t>(size);
@@ -74,10 +70,7 @@ bool appendFileContents(const std::u16string &path, std::string &buffer)
     } catch (const std::length_error &) {
         return false;
     }
-    if (length == 0)
-        return true;
-    if (fseeko(file.get(), 0, SEEK_SET) != 0 ||
-        std::fread(&buffer[start], 1, length, file.get()) != length) {
+    if (length != 0 && std::fread(&buffer[start], 1, length, file.get()) != length) {
         buffer.resize(start);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "FormMap.h"
 #include "TransferOptions.h"
+#include "UploadFailure.h"
 
 #include <string>
 
@@ -9,9 +10,10 @@
 /// Only static operations: nothing is kept between calls. The one shared resource is the C
 /// library's rand() generator, which the boundary maker draws from and never seeds.
 ///
-/// libcurl is loaded and initialised (curl_global_init) on the first URL split, exactly once
-/// even with several threads, and never cleaned up (see CurlLibrary.h). A program that uses
-/// libcurl elsewhere before that should call curl_global_init itself.
+/// Where libcurl is the HTTP client, it is loaded and initialised (curl_global_init) on the
+/// first URL split, exactly once even with several threads, and never cleaned up (see
+/// CurlLibrary.h). A program that uses libcurl elsewhere before that should call
+/// curl_global_init itself.
 class FormUpload
 {
 public:
@@ -20,25 +22,32 @@ public:
     /// read whole. *reply is replaced only on success; *status is written only by
     /// transmitRequest, so a failure before sending (bad field name, unreadable file, no memory)
     /// leaves the caller's value. A bad field name draws no random value and reads no file.
+    /// On failure *failure (when given) says why: BadForm, UnreadableFile, or what
+    /// transmitRequest gives.
     static bool postForm(const std::u16string &url, const FormMap &textFields,
                          const FormMap &fileFields, std::u16string *reply = nullptr,
-                         int *status = nullptr, const TransferOptions &options = {});
+                         int *status = nullptr, const TransferOptions &options = {},
+                         UploadFailure *failure = nullptr);
 
     /// One HTTP(S) exchange: sends verb to url with the header line (when not empty) and body,
     /// then reads the reply of a 200 answer. Sets *status to 0 first and to the reply's status
-    /// as soon as one is known. Returns false for a URL that cannot be split (printing its error
-    /// number and a line feed on stdout, the only output of this class), a scheme other than
-    /// "http"/"https" (case-sensitive; nothing printed), a failed connection or exchange, any
-    /// status but 200, or a short reply. Redirects are not followed; no cookies; the proxy comes
-    /// from libcurl's environment variables; user name and password in the URL are ignored.
+    /// once its head has arrived whole. Returns false for a URL that cannot be split (printing
+    /// its error number and a line feed on stdout, the only output of this class), a scheme
+    /// other than "http"/"https" (case-sensitive; nothing printed), a failed connection or
+    /// exchange, any status but 200, a reply body longer than options.replyLimitBytes, one
+    /// that is not whole within options.replyDeadlineSeconds of the request, or one whose
+    /// length differs from its Content-Length or whose Content-Length is no count. *failure
+    /// (when given) then says which. Redirects are not followed; no cookies; the proxy comes
+    /// from the system's settings; user name and password in the URL are ignored.
     static bool transmitRequest(const std::u16string &url, const std::u16string &verb,
                                 const std::u16string &headerLine, const std::string &body,
                                 std::u16string *reply = nullptr, int *status = nullptr,
-                                const TransferOptions &options = {});
+                                const TransferOptions &options = {},
+                                UploadFailure *failure = nullptr);
 
-    /// Finishes the body of a 200 reply that libcurl has delivered whole into collected:
-    /// false when a length was declared (declaredLength >= 0; libcurl reports -1 for none) and
-    /// the bytes differ from it. On success *reply (when given) becomes the UTF-8 decoding up to
+    /// Finishes the body of a 200 reply that the HTTP client has delivered whole into
+    /// collected: false when a length was declared (declaredLength >= 0; -1 for none) and the
+    /// bytes differ from it. On success *reply (when given) becomes the UTF-8 decoding up to
     /// the first zero byte, each invalid sequence as U+FFFD; on failure it is not touched.
     static bool readReplyBody(const std::string &collected, long long declaredLength,
                               std::u16string *reply);

@@ -4,15 +4,17 @@
 #include "UploadFailure.h"
 #include "UrlSplit.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 /// One request as it goes out.
 struct HttpRequest
 {
-    const UrlParts &url;          ///< split; the scheme is "http" or "https"
-    const std::string &verb;      ///< the method, "POST" for a form
+    const UrlParts &url;           ///< split; the scheme is "http" or "https"
+    const std::string &verb;       ///< the method, "POST" for a form
     const std::string &headerLine; ///< one header line without its line end; empty adds none
-    const std::string &body;      ///< sent whole as the request's content
+    const std::string &body;       ///< sent whole as the request's content
 };
 
 /// What one exchange brought back.
@@ -28,6 +30,10 @@ struct HttpReply
     /// The body of a 200 reply as far as it was read; the body of any other status is not read.
     std::string body;
 };
+
+/// Reads a Content-Length value: decimal digits only, at least one, and no more than a 64-bit
+/// count holds. False for anything else (a sign, white space inside, a list of values).
+bool parseContentLength(std::string_view text, std::uint64_t &length);
 
 /// The user agent of every request: "CrashReporter/1.0 (<platform name>)".
 std::string userAgent();
@@ -45,5 +51,5 @@ std::string userAgent();
 /// True when a 200 reply was read to its end, or when the head of any other reply arrived
 /// whole. False otherwise, with the reason in failure (kind and the client's message);
 /// reply.status still tells whether a head arrived (a 200 whose body broke off keeps 200).
-bool exchangeOverHttp(const HttpRequest &request, const TransferOptions &options,
-                      HttpReply &reply, UploadFailure &failure);
+bool exchangeOverHttp(const HttpRequest &request, const TransferOptions &options, HttpReply &reply,
+                      UploadFailure &failure);

@@ -2,17 +2,13 @@
 
 #include "Checkpoint.h"
 #include "FormUpload.h"
+#include "Platform.h"
 
 #include <climits>
-#include <ctime>
 
 int currentUtcDayNumber()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    if (!gmtime_r(&now, &utc))
-        return -1;
-    return (utc.tm_year + 1900) * 10000 + (utc.tm_mon + 1) * 100 + utc.tm_mday;
+    return platform::utcDayNumber();
 }
 
 ReportDispatcher::ReportDispatcher(std::u16string checkpointPath, DayClock today,
@@ -29,15 +25,21 @@ ReportDispatcher::ReportDispatcher(std::u16string checkpointPath, DayClock today
 }
 
 DispatchResult ReportDispatcher::dispatch(const std::u16string &url, const FormMap &textFields,
-                                          const FormMap &fileFields, std::u16string *reply)
+                                          const FormMap &fileFields, std::u16string *reply,
+                                          UploadFailure *failure)
 {
     // One reading of the clock serves the whole dispatch, even a send that outlasts midnight.
     const int today = today_();
-    if (today == tallyDate_ && dailyLimit_ != -1 && tallyCount_ >= dailyLimit_)
+    if (today == tallyDate_ && dailyLimit_ != -1 && tallyCount_ >= dailyLimit_) {
+        if (failure)
+            *failure = {FailureKind::OverDailyLimit, 0,
+                        std::to_string(tallyCount_) + " sent today, the limit is " +
+                            std::to_string(dailyLimit_)};
         return DispatchResult::OverDailyLimit;
+    }
 
     int status = 0;
-    if (!FormUpload::postForm(url, textFields, fileFields, reply, &status, transfer_))
+    if (!FormUpload::postForm(url, textFields, fileFields, reply, &status, transfer_, failure))
         return status >= 400 && status <= 499 ? DispatchResult::Rejected : DispatchResult::Failed;
 
     if (today != tallyDate_) {

@@ -3,6 +3,7 @@
 #include "DispatchResult.h"
 #include "FormMap.h"
 #include "TransferOptions.h"
+#include "UploadFailure.h"
 
 #include <functional>
 #include <string>
@@ -25,10 +26,12 @@ public:
 
     /// Sends the form unless today's tally has reached the daily limit (OverDailyLimit, nothing
     /// sent). Sent: status 200 and the reply read whole, *reply replaced, the tally counted and
-    /// the file replaced (a file that cannot be written leaves the tally in memory only).
-    /// Rejected: a status from 400 to 499. Failed: anything else. reply may be null.
+    /// the file rewritten (a file that cannot be written leaves the tally in memory only).
+    /// Rejected: a status from 400 to 499. Failed: anything else. reply may be null. For every
+    /// result but Sent, *failure (when given) says why.
     DispatchResult dispatch(const std::u16string &url, const FormMap &textFields,
-                            const FormMap &fileFields, std::u16string *reply);
+                            const FormMap &fileFields, std::u16string *reply,
+                            UploadFailure *failure = nullptr);
 
     int tallyDate() const { return tallyDate_; }
     int tallyCount() const { return tallyCount_; }

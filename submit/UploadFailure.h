@@ -27,8 +27,9 @@ enum class FailureKind
 struct UploadFailure
 {
     FailureKind kind = FailureKind::None;
-    int status = 0;     ///< the HTTP status of a FailureKind::Status failure, else 0
-    std::string detail; ///< the client's message (libcurl's error buffer, a WinINet error), may be empty
+    int status = 0; ///< the HTTP status of a FailureKind::Status failure, else 0
+    std::string
+        detail; ///< the client's message (libcurl's error buffer, a WinINet error), may be empty
 };
 
 /// A short stable name of the kind ("connect", "reply-deadline", ...), for logs and tests.

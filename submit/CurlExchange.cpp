@@ -1,0 +1,332 @@
+// The HTTP exchange over libcurl, the client on Linux and other Unix systems.
+#include "CurlLibrary.h"
+#include "HttpExchange.h"
+#include "Platform.h"
+#include "Utf8Conversion.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct EasyCleanup
+{
+    void operator()(CURL *handle) const noexcept { curlLibrary()->easyCleanup(handle); }
+};
+
+struct SlistCleanup
+{
+    void operator()(curl_slist *list) const noexcept { curlLibrary()->slistFreeAll(list); }
+};
+
+using HeaderList = std::unique_ptr<curl_slist, SlistCleanup>;
+
+constexpr int okStatus = 200;
+
+/// Everything the callbacks of one transfer share.
+struct Transfer
+{
+    Transfer(const CurlLibrary &curl, CURL *handle, const TransferOptions &options,
+             curl_off_t requestSize, HttpReply &reply)
+        : curl(curl), handle(handle), options(options), requestSize(requestSize), reply(reply)
+    {}
+
+    const CurlLibrary &curl;
+    CURL *handle;
+    const TransferOptions &options;
+    curl_off_t requestSize; ///< bytes of the request body
+    HttpReply &reply;
+
+    /// The reply head being received; a 1xx head is followed by the real one.
+    int headStatus = 0;
+    std::optional<std::string> headLength;
+    bool headDone = false;
+
+    /// Why a callback ended the transfer, when one did.
+    FailureKind stoppedFor = FailureKind::None;
+    std::string stopDetail;
+
+    curl_off_t received = -1;
+    curl_off_t sent = -1;
+    Clock::time_point lastMove{};
+    std::optional<Clock::time_point> requestOut;
+
+    void stop(FailureKind kind, std::string detail)
+    {
+        stoppedFor = kind;
+        stopDetail = std::move(detail);
+    }
+};
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+/// The status code of a status line "HTTP/1.1 200 OK" (or "HTTP/2 200"); 0 when it has none.
+int statusOfLine(std::string_view line)
+{
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos)
+        return 0;
+    const std::string_view code = line.substr(space + 1, 3);
+    if (code.size() != 3 ||
+        !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+}
+
+/// Watches the reply head line by line. The status counts only once the head is complete: a
+/// reply cut off after its status line has not answered. Two Content-Length headers that
+/// differ are kept together, which no reading takes for a length.
+std::size_t watchHead(char *data, std::size_t size, std::size_t count, void *context) noexcept
+{
+    auto &transfer = *static_cast<Transfer *>(context);
+    const std::size_t length = size * count;
+    if (transfer.headDone)
+        return length; // trailers of a chunked body
+    const std::string_view line(data, length);
+    if (startsWithIgnoringCase(line, "HTTP/")) {
+        transfer.headStatus = statusOfLine(line);
+        transfer.headLength.reset();
+    } else if (startsWithIgnoringCase(line, "content-length:")) {
+        const std::string value(trimmed(line.substr(15)));
+        if (!transfer.headLength)
+            transfer.headLength = value;
+        else if (*transfer.headLength != value)
+            *transfer.headLength += ", " + value;
+    } else if (trimmed(line).empty() && (transfer.headStatus < 100 || transfer.headStatus > 199)) {
+        HttpReply &reply = transfer.reply;
+        transfer.headDone = true;
+        reply.status = transfer.headStatus;
+        reply.lengthDeclared = transfer.headLength.has_value();
+        reply.declaredLength = transfer.headLength.value_or(std::string());
+        // The body of any other status is of no interest: the transfer ends with the head.
+        if (reply.status != okStatus)
+            return 0;
+        std::uint64_t declared = 0;
+        if (reply.lengthDeclared && parseContentLength(reply.declaredLength, declared)) {
+            // A declared length beyond the limit is refused before a byte of it is read.
+            if (declared > transfer.options.replyLimitBytes) {
+                transfer.stop(FailureKind::ReplyTooLong,
+                              "Content-Length " + reply.declaredLength +
+                                  " is beyond the limit of " +
+                                  std::to_string(transfer.options.replyLimitBytes) + " bytes");
+                return 0;
+            }
+            try {
+                reply.body.reserve(static_cast<std::size_t>(declared));
+            } catch (const std::exception &) {
+                // Only a hint; the body still grows as it comes.
+            }
+        }
+    }
+    return length;
+}
+
+/// Collects the body of a 200 reply up to the reply limit.
+std::size_t collectBody(char *data, std::size_t size, std::size_t count, void *context) noexcept
+{
+    auto &transfer = *static_cast<Transfer *>(context);
+    const std::size_t length = size * count;
+    std::string &body = transfer.reply.body;
+    if (length > transfer.options.replyLimitBytes -
+                     std::min(body.size(), transfer.options.replyLimitBytes)) {
+        transfer.stop(FailureKind::ReplyTooLong,
+                      "longer than " + std::to_string(transfer.options.replyLimitBytes) + " bytes");
+        return 0;
+    }
+    try {
+        body.append(data, length);
+    } catch (const std::bad_alloc &) {
+        transfer.stop(FailureKind::Exchange, "out of memory for the reply");
+        return 0;
+    }
+    return length;
+}
+
+/// libcurl's progress callback, called at least about once a second: non-zero ends the
+/// transfer. Time counts from the moment the connection is up (the connect time-out rules
+/// before that). libcurl's own low-speed check averages over several seconds, so it would
+/// notice a stall seconds late, and its overall time-out would also cut a slow upload short.
+int watchProgress(void *context, curl_off_t, curl_off_t received, curl_off_t,
+                  curl_off_t sent) noexcept
+{
+    auto &transfer = *static_cast<Transfer *>(context);
+    const TransferOptions &options = transfer.options;
+    const auto now = Clock::now();
+    curl_off_t connected = 0;
+    if (transfer.curl.easyGetinfo(transfer.handle, CURLINFO_PRETRANSFER_TIME_T, &connected) !=
+            CURLE_OK ||
+        connected == 0) {
+        transfer.lastMove = now;
+        return 0;
+    }
+    if (!transfer.requestOut && sent >= transfer.requestSize)
+        transfer.requestOut = now;
+    if (options.replyDeadlineSeconds > 0 && transfer.requestOut &&
+        now - *transfer.requestOut >= std::chrono::seconds(options.replyDeadlineSeconds)) {
+        transfer.stop(FailureKind::ReplyDeadline, "no complete reply within " +
+                                                      std::to_string(options.replyDeadlineSeconds) +
+                                                      " s of the request");
+        return 1;
+    }
+    if (received != transfer.received || sent != transfer.sent) {
+        transfer.received = received;
+        transfer.sent = sent;
+        transfer.lastMove = now;
+        return 0;
+    }
+    if (options.stallTimeoutSeconds > 0 &&
+        now - transfer.lastMove >= std::chrono::seconds(options.stallTimeoutSeconds)) {
+        transfer.stop(FailureKind::Stall,
+                      "nothing moved for " + std::to_string(options.stallTimeoutSeconds) + " s");
+        return 1;
+    }
+    return 0;
+}
+
+/// The request headers: the caller's one line, an empty Expect, which keeps libcurl from
+/// waiting for "100 Continue" before a large body, and an empty Accept, since the request
+/// names no accept types and libcurl would otherwise send its own. Without a line of the
+/// caller's, libcurl's own form Content-Type is suppressed so that no Content-Type goes out.
+bool makeHeaders(const CurlLibrary &curl, const std::string &headerLine, HeaderList &headers)
+{
+    const char *lines[] = {headerLine.empty() ? "Content-Type:" : headerLine.c_str(),
+                           "Expect:", "Accept:"};
+    for (const char *line : lines) {
+        curl_slist *next = curl.slistAppend(headers.get(), line);
+        if (!next)
+            return false;
+        headers.release();
+        headers.reset(next);
+    }
+    return true;
+}
+
+FailureKind kindOf(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT: // only the connect time-out is set
+        return FailureKind::Connect;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_USE_SSL_FAILED:
+        return FailureKind::Tls;
+    case CURLE_PARTIAL_FILE:
+        return FailureKind::ShortReply;
+    default:
+        return FailureKind::Exchange;
+    }
+}
+
+} // namespace
+
+std::string userAgent()
+{
+    return std::string("CrashReporter/1.0 (") + platform::name() + ")";
+}
+
+bool exchangeOverHttp(const HttpRequest &request, const TransferOptions &options, HttpReply &reply,
+                      UploadFailure &failure)
+{
+    const CurlLibrary *const library = curlLibrary();
+    if (!library) {
+        failure = {FailureKind::NoHttpClient, 0, "libcurl cannot be loaded"};
+        return false;
+    }
+    const CurlLibrary &curl = *library;
+    const UrlParts &url = request.url;
+    // Rebuilt from the parts, so user name, password and fragment never reach libcurl.
+    const std::string target = utf16ToUtf8(url.scheme) + "://" + utf16ToUtf8(url.host) + ":" +
+                               std::to_string(url.port) + utf16ToUtf8(url.target);
+    const std::string agent = userAgent();
+    HeaderList headers;
+    const std::unique_ptr<CURL, EasyCleanup> handle(curl.easyInit());
+    if (!handle || !makeHeaders(curl, request.headerLine, headers)) {
+        failure = {FailureKind::NoHttpClient, 0, "libcurl cannot make a request"};
+        return false;
+    }
+    CURL *h = handle.get();
+    Transfer transfer(curl, h, options, static_cast<curl_off_t>(request.body.size()), reply);
+    char message[CURL_ERROR_SIZE] = {};
+    // No cookie engine is switched on and nothing relaxes certificate checks.
+    const bool configured =
+        curl.easySetopt(h, CURLOPT_ERRORBUFFER, message) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_URL, target.c_str()) == CURLE_OK &&
+        // The target goes out as split: libcurl would otherwise resolve "." and "..".
+        curl.easySetopt(h, CURLOPT_PATH_AS_IS, 1L) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_POSTFIELDSIZE_LARGE, transfer.requestSize) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_POSTFIELDS, request.body.data()) == CURLE_OK &&
+        (request.verb == "POST" ||
+         curl.easySetopt(h, CURLOPT_CUSTOMREQUEST, request.verb.c_str()) == CURLE_OK) &&
+        curl.easySetopt(h, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_XFERINFOFUNCTION, watchProgress) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+        (options.caFile.empty() ||
+         curl.easySetopt(h, CURLOPT_CAINFO, options.caFile.c_str()) == CURLE_OK) &&
+        curl.easySetopt(h, CURLOPT_HEADERFUNCTION, watchHead) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_WRITEFUNCTION, collectBody) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
+    if (!configured) {
+        failure = {FailureKind::NoHttpClient, 0, "libcurl refused an option"};
+        return false;
+    }
+
+    const CURLcode outcome = curl.easyPerform(h);
+    // A refusal has answered once its head is in, however the transfer ended after it.
+    if (reply.status != 0 && (reply.status != okStatus || outcome == CURLE_OK))
+        return true;
+    if (transfer.stoppedFor != FailureKind::None) {
+        failure = {transfer.stoppedFor, 0, transfer.stopDetail};
+    } else {
+        failure.kind = outcome == CURLE_OK ? FailureKind::Exchange : kindOf(outcome);
+        failure.status = 0;
+        failure.detail = message[0]            ? message
+                         : outcome == CURLE_OK ? "the reply ended inside its head"
+                                               : curl.easyStrerror(outcome);
+    }
+    return false;
+}
