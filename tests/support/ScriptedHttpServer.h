@@ -1,16 +1,18 @@
 #pragma once
 
+#include "Sockets.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-/// An HTTP server on 127.0.0.1 made of raw sockets, for tests that need exact control of the
-/// bytes: it records every request byte for byte and answers each connection with the scripted
-/// bytes, then ends the connection the scripted way. Connections are served one after the
-/// other on the server's own thread. It listens from construction on, so it is ready before
-/// the first request; the destructor stops it and closes every connection.
+/// An HTTP server on 127.0.0.1 made of raw sockets (POSIX or Winsock), for tests that need exact
+/// control of the bytes: it records every request byte for byte and answers each connection with
+/// the scripted bytes, then ends the connection the scripted way. Connections are served one after
+/// the other on the server's own thread. It listens from construction on, so it is ready before the
+/// first request; the destructor stops it and closes every connection.
 class ScriptedHttpServer
 {
 public:
@@ -51,17 +53,16 @@ public:
 
 private:
     void serve();
-    bool readRequest(int connection, std::string &request, bool headOnly);
-    bool waitReadable(int fd);
+    bool readRequest(testSockets::Socket connection, std::string &request, bool headOnly);
 
-    int listener_ = -1;
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
+    testSockets::Socket listener_ = testSockets::noSocket;
+    testSockets::Socket wakeRead_ = testSockets::noSocket;
+    testSockets::Socket wakeWrite_ = testSockets::noSocket;
     std::uint16_t port_ = 0;
     mutable std::mutex mutex_;
     Script script_;
     std::vector<std::string> requests_;
-    std::vector<int> held_;
+    std::vector<testSockets::Socket> held_;
     int connections_ = 0;
     std::thread thread_;
 };
