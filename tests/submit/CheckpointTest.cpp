@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#endif
 #include <filesystem>
 #include <ostream>
 
@@ -80,12 +82,14 @@ TEST(CheckpointWrite, WritesThreeLinesAndLeavesNoTemporaryFile)
     TemporaryDirectory dir;
     const std::string path = dir.file("checkpoint");
     EXPECT_TRUE((Checkpoint{20240105, 1}).write(u16(path)));
-    EXPECT_EQ(readFile(path), "GBP1\n20240105\n1\n");
+    EXPECT_EQ(readFile(path), textFileBytes("GBP1\n20240105\n1\n"));
     EXPECT_TRUE((Checkpoint{20240106, -2}).write(u16(path)));
-    EXPECT_EQ(readFile(path), "GBP1\n20240106\n-2\n");
+    EXPECT_EQ(readFile(path), textFileBytes("GBP1\n20240106\n-2\n"));
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"checkpoint"});
 }
 
+// Size limits, forks and modes are POSIX.
+#ifndef _WIN32
 TEST(CheckpointWrite, FailureHalfWayKeepsTheOldTally)
 {
     // A file size limit of a few bytes makes the write fail in the middle of the new content.
@@ -121,6 +125,7 @@ TEST(CheckpointWrite, UnwritableDirectoryKeepsTheOldTally)
     EXPECT_EQ(readFile(path), "GBP1\n20240105\n5\n");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"checkpoint"});
 }
+#endif
 
 TEST(CheckpointWrite, TargetThatIsADirectoryFailsAndCleansUp)
 {

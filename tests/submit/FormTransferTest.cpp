@@ -1,15 +1,12 @@
 #include "FormUpload.h"
 #include "ScriptedHttpServer.h"
+#include "Sockets.h"
 #include "TestFiles.h"
 #include "TestTable.h"
 #include "TextHelpers.h"
+#include "UrlSplit.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <ostream>
@@ -18,6 +15,15 @@
 namespace {
 
 using Ending = ScriptedHttpServer::Ending;
+
+#ifdef _WIN32
+const std::string platformName = "Windows";
+// WinINet resolves "." and ".." in the object name of every request, and no flag stops it.
+const std::string dotSegmentsRequestLine = "POST /b/u HTTP/1.1";
+#else
+const std::string platformName = "Linux";
+const std::string dotSegmentsRequestLine = "POST /a/../b/./u HTTP/1.1";
+#endif
 
 /// The head of a recorded request (up to the blank line) and its body.
 struct RecordedRequest
@@ -76,7 +82,7 @@ TEST(PostForm, WireRequestIsThePostOfTheEncodedBody)
     const std::string port = std::to_string(server.port());
     EXPECT_EQ(request.lines("Host"), std::vector<std::string>{"Host: 127.0.0.1:" + port});
     EXPECT_EQ(request.lines("User-Agent"),
-              std::vector<std::string>{"User-Agent: CrashReporter/1.0 (Linux)"});
+              std::vector<std::string>{"User-Agent: CrashReporter/1.0 (" + platformName + ")"});
     EXPECT_EQ(request.lines("Content-Type"), std::vector<std::string>{FormUpload::toUtf8Bytes(
                                                  FormUpload::contentTypeLine(boundary))});
     EXPECT_TRUE(request.lines("Expect").empty());
@@ -117,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TargetCase{"noPath", "", "POST / HTTP/1.1"},
                     TargetCase{"path", "/upload.php", "POST /upload.php HTTP/1.1"},
                     TargetCase{"query", "/u?x=1&y=2", "POST /u?x=1&y=2 HTTP/1.1"},
-                    TargetCase{"dotSegmentsKept", "/a/../b/./u", "POST /a/../b/./u HTTP/1.1"},
+                    TargetCase{"dotSegments", "/a/../b/./u", dotSegmentsRequestLine},
                     TargetCase{"fragmentDropped", "/u?x=1#part", "POST /u?x=1 HTTP/1.1"}),
     testTable::ByLabel());
 
@@ -258,17 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PostForm, NobodyListeningFails)
 {
-    // A port that was free a moment ago: nothing answers there.
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr *>(&address), length), 0);
-    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length), 0);
-    ::close(probe);
     int status = -1;
-    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(testSockets::unusedLoopbackPort()) + "/";
     EXPECT_FALSE(FormUpload::postForm(u16(url), {}, {}, nullptr, &status));
     EXPECT_EQ(status, 0);
 }
@@ -300,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BadUrl,
     testing::Values(BadUrlCase{"malformed", "not a url", "-?[0-9]+\n"},
                     BadUrlCase{"noHost", "http://", "-?[0-9]+\n"},
-                    BadUrlCase{"host256", "http://" + std::string(256, 'h') + "/", "1000\n"},
+                    BadUrlCase{"host256", "http://" + std::string(256, 'h') + "/",
+                               std::to_string(urlPartTooLongError) + "\n"},
                     BadUrlCase{"ftp", "ftp://127.0.0.1/upload", ""},
                     BadUrlCase{"upperCaseScheme", "HTTP://127.0.0.1/upload", ""},
                     BadUrlCase{"unknownScheme", "gopherx://127.0.0.1/", ""}),

@@ -46,7 +46,11 @@ TEST(CurrentUtcDayNumber, IsTodaysUtcDate)
     const auto utcDay = [] {
         const std::time_t now = std::time(nullptr);
         std::tm utc{};
+#ifdef _WIN32
+        gmtime_s(&utc, &now);
+#else
         gmtime_r(&now, &utc);
+#endif
         return (utc.tm_year + 1900) * 10000 + (utc.tm_mon + 1) * 100 + utc.tm_mday;
     };
     const int before = utcDay();
@@ -64,7 +68,7 @@ TEST_F(Dispatch, NoFileStartsEmptyAndTheFirstSuccessWritesIt)
     std::u16string reply;
     EXPECT_EQ(send(dispatcher, &reply), DispatchResult::Sent);
     EXPECT_EQ(reply, u"stored");
-    EXPECT_EQ(readFile(checkpoint), "GBP1\n20240229\n1\n");
+    EXPECT_EQ(readFile(checkpoint), textFileBytes("GBP1\n20240229\n1\n"));
 }
 
 struct TallyCase : testTable::Row
@@ -81,7 +85,7 @@ TEST_P(DispatchTally, SuccessRewritesTheFile)
 {
     ReportDispatcher dispatcher = dispatcherOn(GetParam().before);
     EXPECT_EQ(send(dispatcher), DispatchResult::Sent);
-    EXPECT_EQ(readFile(checkpoint), GetParam().after);
+    EXPECT_EQ(readFile(checkpoint), textFileBytes(GetParam().after));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,10 +220,10 @@ TEST_F(Dispatch, ClockIsReadOncePerDispatch)
     });
     EXPECT_EQ(send(dispatcher), DispatchResult::Sent);
     EXPECT_EQ(readings, 1);
-    EXPECT_EQ(readFile(checkpoint), "GBP1\n20240229\n1\n");
+    EXPECT_EQ(readFile(checkpoint), textFileBytes("GBP1\n20240229\n1\n"));
     EXPECT_EQ(send(dispatcher), DispatchResult::Sent);
     EXPECT_EQ(readings, 2);
-    EXPECT_EQ(readFile(checkpoint), "GBP1\n20240230\n1\n");
+    EXPECT_EQ(readFile(checkpoint), textFileBytes("GBP1\n20240230\n1\n"));
 }
 
 } // namespace
