@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <stdexcept>
 
 namespace {
@@ -40,19 +41,25 @@ void sendAll(int connection, const std::string &bytes)
 
 ScriptedHttpServer::ScriptedHttpServer() : ScriptedHttpServer(Script{}) {}
 
-ScriptedHttpServer::ScriptedHttpServer(Script script) : script_(std::move(script))
+ScriptedHttpServer::ScriptedHttpServer(Script script, std::uint16_t port)
+    : script_(std::move(script))
 {
     int wake[2];
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
     socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+    const int reuse = 1; // a fixed port may still hold connections of an earlier test in TIME_WAIT
+    if (listener_ < 0 ||
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+        ::bind(listener_, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
         ::listen(listener_, 16) != 0 ||
         ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0 ||
         ::pipe2(wake, O_CLOEXEC) != 0)
-        throw std::runtime_error("ScriptedHttpServer: cannot listen on 127.0.0.1");
+        throw std::runtime_error("ScriptedHttpServer: cannot listen on 127.0.0.1:" +
+                                 std::to_string(port));
     wakeRead_ = wake[0];
     wakeWrite_ = wake[1];
     port_ = ntohs(address.sin_port);
@@ -110,6 +117,26 @@ bool ScriptedHttpServer::waitReadable(int fd)
     return (fds[1].revents & POLLIN) == 0;
 }
 
+bool ScriptedHttpServer::sendUnlessStopped(int connection, const char *bytes, std::size_t length)
+{
+    std::size_t sent = 0;
+    while (sent < length) {
+        pollfd fds[2] = {{connection, POLLOUT, 0}, {wakeRead_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0)
+            continue;
+        if (fds[1].revents & POLLIN)
+            return false;
+        const ssize_t n =
+            ::send(connection, bytes + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool ScriptedHttpServer::readRequest(int connection, std::string &request, bool headOnly)
 {
     std::size_t headEnd = std::string::npos;
@@ -152,8 +179,20 @@ void ScriptedHttpServer::serve()
             const std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(request);
         }
-        if (complete && !midRequest)
+        if (complete && script.ending == Ending::Trickle) {
+            for (const char byte : script.reply) {
+                pollfd wake{wakeRead_, POLLIN, 0};
+                if (::poll(&wake, 1, script.trickleMilliseconds) != 0 ||
+                    !sendUnlessStopped(connection, &byte, 1))
+                    break;
+            }
+        } else if (complete && !midRequest) {
             sendAll(connection, script.reply);
+        }
+        if (complete && script.ending == Ending::Endless && !script.filler.empty()) {
+            while (sendUnlessStopped(connection, script.filler.data(), script.filler.size()))
+                fillerSent_ += script.filler.size();
+        }
         if (complete && script.ending == Ending::Stall) {
             held_.push_back(connection);
             continue;
