@@ -36,9 +36,7 @@ fi
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
 
 echo "== build (Release)"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DCRASHREPORTER_BUILD_BENCHMARKS=ON -DCRASHREPORTER_BUILD_COLLECTOR=OFF >/dev/null
-cmake --build "$build" -j 8 >/dev/null
+(cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench -j 8 >/dev/null)
 programs="$build/bench"
 
 # The dumps (577 MiB) and nginx holding one request body in memory need the space.
