@@ -23,10 +23,13 @@ int main(int argc, char *argv[])
 
     ReportDispatcher dispatcher(utf8ToUtf16(argv[3]));
     std::u16string reply;
+    UploadFailure failure;
     const DispatchResult result =
-        dispatcher.dispatch(utf8ToUtf16(argv[1]), textFields, fileFields, &reply);
+        dispatcher.dispatch(utf8ToUtf16(argv[1]), textFields, fileFields, &reply, &failure);
     if (result != DispatchResult::Sent) {
-        std::fprintf(stderr, "upload_driver: dispatch result %d\n", static_cast<int>(result));
+        std::fprintf(stderr, "upload_driver: dispatch result %d (%s): %s\n",
+                     static_cast<int>(result), failureKindName(failure.kind),
+                     describeFailure(failure).c_str());
         return 1;
     }
     return 0;

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
+
 namespace {
 
 // The encoder writes a value up to its first NUL unit; cutting here keeps the form honest
@@ -54,10 +56,12 @@ void ZCrashReporter::on_uploadButton_clicked()
     const FormMap fileFields{{u"upload_file_minidump", formText(reportPath)}};
 
     std::u16string reply;
+    UploadFailure failure;
     DispatchResult result;
     {
         const WaitCursor busy;
-        result = dispatcher.dispatch(uploadTarget.reportUrl, textFields, fileFields, &reply);
+        result =
+            dispatcher.dispatch(uploadTarget.reportUrl, textFields, fileFields, &reply, &failure);
     }
 
     if (result == DispatchResult::Sent) {
@@ -66,8 +70,11 @@ void ZCrashReporter::on_uploadButton_clicked()
         ui->uploadButton->setEnabled(false);
         return;
     }
-    // One message for every failure: whatever went wrong, mailing the report is what the
-    // user can do about it.
+    // The user is told one thing whatever went wrong, mailing the report being what they can
+    // do about it; the maker finds the reason on standard error.
+    std::fprintf(stderr, "crashreporter: upload failed (%s): %s\n", failureKindName(failure.kind),
+                 describeFailure(failure).c_str());
+    std::fflush(stderr);
     QMessageBox::warning(this, tr("Report upload"),
                          tr("The server seems to be down. Please send the report to " //
                             CRASHREPORTER_SUPPORT_EMAIL "."),

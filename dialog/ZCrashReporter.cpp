@@ -1,10 +1,12 @@
 #include "ZCrashReporter.h"
 
+#include "RepeatedReturnFilter.h"
 #include "ReportPath.h"
 #include "ui_ZCrashReporter.h"
 
 #include <QDir>
 #include <QIcon>
+#include <QScreen>
 
 ZCrashReporter::ZCrashReporter(const QString &productName, const QString &productVersion,
                                const QString &operatingSystem, const QString &language,
@@ -27,12 +29,23 @@ ZCrashReporter::ZCrashReporter(const QString &productName, const QString &produc
         ui->lineEdit->setEnabled(false);
         ui->lineEditEmail->setEnabled(false);
     }
+    // Return reaches the default button through the dialog from the line edits, and a button
+    // directly when it has the focus; the description box keeps Return for its own lines.
+    auto *repeatedReturn = new RepeatedReturnFilter(this);
+    for (QObject *watched : {static_cast<QObject *>(this), static_cast<QObject *>(ui->uploadButton),
+                             static_cast<QObject *>(ui->pushButtonClose)})
+        watched->installEventFilter(repeatedReturn);
+
     // The start size suits the small system font the form was drawn with; with larger fonts
     // the wrapped introduction needs more height, and clipping it would hide its last
-    // paragraph, the one that tells the user the report holds no personal details.
-    const int heightForText = heightForWidth(width());
-    if (heightForText > height())
-        resize(width(), heightForText);
+    // paragraph, the one that tells the user the report holds no personal details. The height
+    // is taken at the width the window will really have once shown, since the toolkit then
+    // widens it to what the layout needs at least, and never beyond what the screen offers.
+    const int startWidth = qMax(width(), minimumSizeHint().width());
+    int startHeight = qMax(height(), heightForWidth(startWidth));
+    if (const QScreen *shownOn = screen())
+        startHeight = qMin(startHeight, qMax(height(), shownOn->availableGeometry().height()));
+    resize(startWidth, startHeight);
 }
 
 ZCrashReporter::~ZCrashReporter()

@@ -36,9 +36,7 @@ fi
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
 
 echo "== build (Release)"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DCRASHREPORTER_BUILD_BENCHMARKS=ON -DCRASHREPORTER_BUILD_COLLECTOR=OFF >/dev/null
-cmake --build "$build" -j 8 >/dev/null
+(cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench -j 8 >/dev/null)
 programs="$build/bench"
 
 # The dumps (577 MiB) and nginx holding one request body in memory need the space.
@@ -73,42 +71,12 @@ free_port() {
     python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-# The sink. A bare "return" would answer at once and discard the body while it still arrives;
-# handing the request to a proxied location makes nginx read the whole body first (request
-# buffering), and only then fetch the "ok" it replies with. The buffer holds the whole body in
-# memory, so no temporary file adds disk writes to either side.
+# The sink: nginx reading each body whole before it answers (bench/sink-nginx.conf.in).
 sink="$build/sink"
 rm -rf "$sink"
 mkdir -p "$sink"
 port="$(free_port)"
-cat > "$sink/nginx.conf" <<CONF
-worker_processes 1;
-daemon on;
-error_log $sink/error.log;
-pid $sink/nginx.pid;
-events { worker_connections 64; }
-http {
-    log_format sink '\$request_uri \$status \$request_length';
-    access_log $sink/access.log sink;
-    client_body_temp_path $sink/client_body;
-    proxy_temp_path $sink/proxy;
-    fastcgi_temp_path $sink/fastcgi;
-    uwsgi_temp_path $sink/uwsgi;
-    scgi_temp_path $sink/scgi;
-    server {
-        listen 127.0.0.1:$port;
-        client_max_body_size 0;
-        client_body_buffer_size 1024m;
-        location = /upload.php {
-            proxy_pass http://127.0.0.1:$port/reply;
-            proxy_pass_request_body off;
-            proxy_set_header Content-Length "";
-            proxy_set_header Content-Type "";
-        }
-        location = /reply { return 200 "ok\n"; }
-    }
-}
-CONF
+sed -e "s|@SINK@|$sink|g" -e "s|@PORT@|$port|g" "$root/bench/sink-nginx.conf.in" > "$sink/nginx.conf"
 "$nginx_bin" -p "$sink" -c "$sink/nginx.conf" -e "$sink/error.log"
 for _ in $(seq 50); do
     [ -s "$sink/nginx.pid" ] && break
@@ -156,23 +124,7 @@ done
 # Every upload must have reached the sink whole: status 200 and a request at least as long as
 # its dump, for each request of each size.
 echo "== sink check"
-python3 - "$sink/access.log" "$runs" "$big_runs" "${sizes[@]}" <<'PY'
-import sys
-log, runs, big_runs, sizes = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4:]
-lines = [l.split() for l in open(log) if l.startswith("/upload.php ")]
-bad = [l for l in lines if l[1] != "200"]
-expected = 0
-for size in map(int, sizes):
-    n = big_runs if size >= 512 else runs
-    want = 2 * 3 * (1 + n) + 2 * n  # 3 hyperfine rounds of warm-up and runs, then RSS runs
-    whole = [l for l in lines if size * 2**20 <= int(l[2]) < size * 2**20 + 4096]
-    if len(whole) != want:
-        sys.exit(f"sink: {len(whole)} whole {size} MiB uploads, expected {want}")
-    expected += want
-if bad or len(lines) != expected:
-    sys.exit(f"sink: {len(lines)} uploads, {len(bad)} not answered 200")
-print(f"sink: {len(lines)} uploads, each read whole and answered 200")
-PY
+python3 "$root/bench/check_sink.py" "$sink/access.log" "$runs" "$big_runs" "${sizes[@]}"
 kill -QUIT "$nginx_pid"
 nginx_pid=""
 

@@ -18,8 +18,7 @@ trap 'kill "$reporter" 2>/dev/null || true' EXIT
 # The screen outside the windows is black, so trimming leaves the windows alone.
 screenshot() { import -window root "$1" && convert "$1" -trim +repage "$1"; }
 
-# Waits for a top-level window of that exact title and prints its id.
-window() { timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1; }
+. "$(dirname "$0")/window-lookup.sh"
 
 dialog=$(window 'Orvane crash reporter')
 xdotool windowfocus --sync "$dialog"

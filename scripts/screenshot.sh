@@ -36,7 +36,8 @@ QT_QPA_PLATFORM=xcb "$program" "Orvane Studio" "4.2.1" "Debian GNU/Linux 12" "en
     "$reports" "3f2a9c1e" "The program stopped while I was exporting a large project." "1" &
 pid=$!
 
-window="$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)"
+. "$root/scripts/window-lookup.sh"
+window="$(window "$title")"
 [ -n "$window" ] || { echo "screenshot: the dialog did not appear" >&2; exit 1; }
 sleep 1 # let the first paint land
 mkdir -p "$(dirname "$output")"

@@ -105,6 +105,8 @@ std::size_t watchHead(char *data, std::size_t size, std::size_t count, void *con
 {
     auto &transfer = *static_cast<Transfer *>(context);
     const std::size_t length = size * count;
+    // libcurl's progress counts body bytes only; a head arriving line by line is moving too.
+    transfer.lastMove = Clock::now();
     if (transfer.headDone)
         return length; // trailers of a chunked body
     const std::string_view line(data, length);

@@ -46,6 +46,8 @@ bool transmit(const std::u16string &url, const std::u16string &verb,
     if (!splitUrl(url, parts, errorNumber)) {
         std::printf("%d\n", errorNumber);
         std::fflush(stdout);
+        if (errorNumber == curlUnavailableError)
+            return failWith(failure, FailureKind::NoHttpClient, "libcurl cannot be loaded");
         return failWith(failure, FailureKind::Url,
                         "cannot split the URL, error " + std::to_string(errorNumber));
     }

@@ -20,7 +20,9 @@ public:
 
     /// Reads the tally from the checkpoint file at checkpointPath (relative to the working
     /// directory); an empty path keeps the tally in memory only. Never fails: a missing or
-    /// damaged file gives the empty tally. today is asked once per dispatch.
+    /// damaged file gives the empty tally. today is asked once per dispatch. The program keeps
+    /// the defaults of today and transfer; they are there for tests, which fix the day and
+    /// shorten the time-outs.
     explicit ReportDispatcher(std::u16string checkpointPath, DayClock today = currentUtcDayNumber,
                               TransferOptions transfer = {});
 

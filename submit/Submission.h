@@ -1,8 +1,12 @@
 #pragma once
 
 // Everything a caller needs to send a crash report: the form maps, the encoder and HTTP
-// upload, the dispatcher with its daily tally, and the result it hands back.
+// upload with its options, the dispatcher with its daily tally, and the result and failure
+// reason it hands back. With Utf8Conversion.h these are the library's public headers; those
+// in internal/ are its own.
 #include "DispatchResult.h"
 #include "FormMap.h"
 #include "FormUpload.h"
 #include "ReportDispatcher.h"
+#include "TransferOptions.h"
+#include "UploadFailure.h"

@@ -57,6 +57,8 @@ ReporterRun runReporter(const QStringList &arguments, const RunOptions &options)
             QJsonDocument::fromJson(line.mid(prefix.size()).toUtf8()).object();
         if (object.value(QLatin1String("loaded")).toBool())
             run.probeLoaded = true;
+        else if (object.contains(QLatin1String("box")))
+            run.boxes.append(object.value(QLatin1String("box")).toString());
         else
             run.state = object;
     }

@@ -11,12 +11,13 @@ struct ReporterRun
     int exitCode = -1; // -1 also when the program crashed
     bool probeLoaded = false;
     QJsonObject state; // empty when the program never showed the dialog
+    QStringList boxes; // the text of each message box the probe answered
     QString errors;
 };
 
 struct RunOptions
 {
-    QString closeHow = QStringLiteral("button"); ///< CRASHREPORTER_PROBE_CLOSE
+    QString closeHow = QStringLiteral("button"); ///< CRASHREPORTER_PROBE_CLOSE, "upload" too
     QString workingDirectory;                    ///< empty: the test's own
     /// Run as the unprivileged user "nobody", where file modes bind. Needs canRunUnprivileged.
     bool unprivileged = false;

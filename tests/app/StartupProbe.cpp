@@ -1,7 +1,8 @@
 // Preloaded into the real crashreporter by the start-up tests. From inside the running event
 // loop it writes the crash dialog's state as one JSON line on standard error and then closes
 // the dialog the way CRASHREPORTER_PROBE_CLOSE names: "button" (default), "reject",
-// "escape" or "close". The program itself is unchanged and reads nothing for it.
+// "escape" or "close"; "upload" first presses Upload and answers the message box it brings,
+// then closes with the button. The program itself is unchanged and reads nothing for it.
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -63,9 +65,27 @@ QJsonObject stateOf(QWidget *dialog)
     };
 }
 
+// Presses Upload; the box it brings is answered from the box's own event loop.
+void upload(QWidget *dialog)
+{
+    auto *answer = new QTimer(dialog);
+    QObject::connect(answer, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            report(QJsonObject{{"box", box->text()}});
+            box->defaultButton()->click();
+        }
+    });
+    answer->start(20);
+    if (auto *button = dialog->findChild<QPushButton *>(QStringLiteral("uploadButton")))
+        button->click();
+    answer->stop();
+}
+
 void closeReporter(QWidget *dialog)
 {
     const QByteArray how = qgetenv("CRASHREPORTER_PROBE_CLOSE");
+    if (how == "upload")
+        upload(dialog);
     if (how == "reject") {
         QMetaObject::invokeMethod(dialog, "reject");
     } else if (how == "escape") {

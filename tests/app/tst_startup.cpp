@@ -1,7 +1,10 @@
 // The real crashreporter binary started with its command line. A preloaded probe reports the
 // dialog's state from inside the running program and then closes it.
+#include "BuildSettings.h"
 #include "QtTestFiles.h"
 #include "ReporterRun.h"
+
+#include <ScriptedHttpServer.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
+#include <QUrl>
+
+#include <memory>
 
 namespace {
 
@@ -212,6 +218,55 @@ private slots:
         QCOMPARE(run.state.value("lineEdit").toString(), accentedDump);
         QCOMPARE(run.state.value("description").toString(), QStringLiteral("Ça a planté"));
         QVERIFY(!QFile::exists(accentedDump));
+    }
+
+    void failedUploadNamesItsReasonOnStandardError_data()
+    {
+        QTest::addColumn<bool>("dumpPresent");
+        QTest::addColumn<int>("serverStatus"); // 0: no server of the test's
+        QTest::addColumn<QString>("line");
+        QTest::newRow("missing report file")
+            << false << 0
+            << QStringLiteral("crashreporter: upload failed (unreadable-file): the report file "
+                              "cannot be read");
+        QTest::newRow("server refusing the report")
+            << true << 404
+            << QStringLiteral("crashreporter: upload failed (status): the server answered with "
+                              "status 404");
+    }
+    void failedUploadNamesItsReasonOnStandardError()
+    {
+        QFETCH(bool, dumpPresent);
+        QFETCH(int, serverStatus);
+        QFETCH(QString, line);
+        if (!dumpPresent)
+            QVERIFY(QFile::remove(dumpPath));
+        std::unique_ptr<ScriptedHttpServer> server;
+        if (serverStatus != 0) {
+            // The program only ever sends to the URL it was built with.
+            const QUrl builtIn(QStringLiteral(CRASHREPORTER_REPORT_URL));
+            if (builtIn.scheme() != QLatin1String("http") ||
+                builtIn.host() != QLatin1String("127.0.0.1"))
+                QSKIP("the built-in report URL is not a local http one");
+            server = std::make_unique<ScriptedHttpServer>(
+                ScriptedHttpServer::Script(ScriptedHttpServer::reply(serverStatus, "refused")),
+                static_cast<std::uint16_t>(builtIn.port(80)));
+        }
+        RunOptions options;
+        options.closeHow = QStringLiteral("upload");
+        const ReporterRun run = runReporter(
+            {"Orvane Studio", "4.2.1", "Linux", "fr", dumps->path(), "crash-1", "", "1"}, options);
+        VERIFY_RAN(run);
+        COMPARE_EXIT(run, 0);
+        QCOMPARE(run.boxes, QStringList{QStringLiteral(
+                                "The server seems to be down. Please "
+                                "send the report to " CRASHREPORTER_SUPPORT_EMAIL ".")});
+        const QStringList lines =
+            run.errors.split(QLatin1Char('\n'))
+                .filter(QRegularExpression(QStringLiteral("^crashreporter: ")));
+        QCOMPARE(lines, QStringList{line});
+        if (server)
+            QCOMPARE(server->requests().size(), std::size_t(1));
     }
 
 private:

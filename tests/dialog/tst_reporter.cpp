@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,14 +68,24 @@ private slots:
         QCOMPARE(reporter->windowIcon().availableSizes(), QList<QSize>{QSize(128, 128)});
     }
 
-    void introductionIsNotClippedAtTheStartSize()
+    // Also run with a large font DPI, where the introduction wraps to many more lines.
+    void startSizeFitsTheIntroduction()
     {
         const auto reporter = makeReporter({});
         reporter->show();
         QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
         const QLabel *introduction = child<QLabel>(reporter.get(), "label");
-        QVERIFY(introduction->height() >= introduction->heightForWidth(introduction->width()));
+        const int available = reporter->screen()->availableGeometry().height();
+        const int needed = reporter->heightForWidth(reporter->width());
         QVERIFY(reporter->width() >= 487);
+        if (needed <= available) {
+            // Not clipped, and no blank band either: the height is what the text needs at
+            // the width the window really has, or the form's own height when that is more.
+            QVERIFY(introduction->height() >= introduction->heightForWidth(introduction->width()));
+            QCOMPARE(reporter->height(), qMax(364, needed));
+        } else {
+            QCOMPARE(reporter->height(), qMax(364, available));
+        }
     }
 
     void enabledStatesFollowTheUploadFlag_data()

@@ -12,14 +12,17 @@
 #include <ReportDispatcher.h>
 #include <ScriptedHttpServer.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <memory>
 
@@ -183,7 +186,7 @@ private slots:
 
     void emptyReplyStillCountsAsSent()
     {
-        ScriptedHttpServer server({ScriptedHttpServer::reply(200, "")});
+        ScriptedHttpServer server(ScriptedHttpServer::Script(ScriptedHttpServer::reply(200, "")));
         auto reporter = makeReporter(server.url("/upload.php"));
         const auto box = pressUpload(*reporter);
         QCOMPARE(box.icon, QMessageBox::Information);
@@ -227,6 +230,48 @@ private slots:
                 QCOMPARE(server->requests().size(), std::size_t(dumpPresent ? attempt : 0));
         }
         QVERIFY(!QFile::exists(QStringLiteral("checkpoint")));
+    }
+
+    void heldReturnKeyUploadsOnce()
+    {
+        ScriptedHttpServer server(
+            ScriptedHttpServer::Script(ScriptedHttpServer::reply(500, "broken\n")));
+        auto reporter = makeReporter(server.url("/upload.php"));
+        auto *upload = child<QPushButton>(reporter.get(), "uploadButton");
+        reporter->show();
+        QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
+
+        // Return held down: one real press, then the key's auto-repeat every 30 ms, delivered
+        // wherever the focus is, the warning box included, as the window system would.
+        const auto keyTarget = [&]() -> QWidget * {
+            QWidget *window = QApplication::activeModalWidget();
+            if (!window)
+                return upload;
+            return window->focusWidget() ? window->focusWidget() : window;
+        };
+        int repeats = 0;
+        QTimer repeat;
+        QObject::connect(&repeat, &QTimer::timeout, [&] {
+            for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+                QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+                QApplication::sendEvent(keyTarget(), &key);
+            }
+            if (++repeats == 40)
+                repeat.stop();
+        });
+        MessageBoxCloser answersAnyBoxLeftOpen(30000);
+        repeat.start(30);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(upload, &press);
+        QTRY_VERIFY_WITH_TIMEOUT(!repeat.isActive(), 20000);
+
+        QCOMPARE(server.requests().size(), std::size_t(1));
+        QVERIFY(upload->isEnabled());
+        // A new press after the key came up is a new attempt.
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(upload, &release);
+        QApplication::sendEvent(upload, &press);
+        QCOMPARE(server.requests().size(), std::size_t(2));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 #include "TestTable.h"
 #include "TextHelpers.h"
+#include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -112,18 +113,157 @@ TEST(CheckpointWrite, FailureHalfWayKeepsTheOldTally)
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"checkpoint"});
 }
 
-TEST(CheckpointWrite, UnwritableDirectoryKeepsTheOldTally)
+mode_t modeOf(const std::string &path)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only directories";
+    struct stat info
+    {
+    };
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+bool isLink(const std::string &path)
+{
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(path));
+}
+
+/// A process id that no process has: that of a child that has ended and been reaped.
+pid_t goneProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+/// One way the checkpoint can lie: made by setUp in dir, written as "nobody" where modes bind,
+/// then looked at by check. written is what write() must return.
+struct PlaceCase : testTable::Row
+{
+    void (*setUp)(const std::string &dir);
+    bool written;
+    void (*check)(const std::string &dir);
+};
+
+class CheckpointPlace : public testing::TestWithParam<PlaceCase>
+{
+};
+
+constexpr const char *oldTally = "GBP1\n20240105\n5\n";
+constexpr const char *newTally = "GBP1\n20240106\n1\n";
+
+TEST_P(CheckpointPlace, OnlyTheContentChanges)
+{
     TemporaryDirectory dir;
+    GetParam().setUp(dir.path());
     const std::string path = dir.file("checkpoint");
-    writeFile(path, "GBP1\n20240105\n5\n");
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
-    EXPECT_FALSE((Checkpoint{20240106, 1}).write(u16(path)));
-    ::chmod(dir.path().c_str(), 0700);
-    EXPECT_EQ(readFile(path), "GBP1\n20240105\n5\n");
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"checkpoint"});
+    const bool written = GetParam().written;
+    EXPECT_TRUE(asUnprivilegedUser(dir.path(), [&] {
+        return (Checkpoint{20240106, 1}).write(u16(path)) == written;
+    }));
+    // The folder holds nothing new: no temporary file is left, whatever happened.
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    GetParam().check(dir.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckpointPlace,
+    testing::Values(
+        PlaceCase{"readOnlyFileStaysAsItIs",
+                  [](const std::string &dir) {
+                      writeFile(dir + "/checkpoint", oldTally);
+                      ::chmod((dir + "/checkpoint").c_str(), 0444);
+                  },
+                  false,
+                  [](const std::string &dir) {
+                      EXPECT_EQ(readFile(dir + "/checkpoint"), oldTally);
+                      EXPECT_EQ(modeOf(dir + "/checkpoint"), 0444u);
+                  }},
+        PlaceCase{"writableFileInReadOnlyFolderIsRewrittenInPlace",
+                  [](const std::string &dir) {
+                      writeFile(dir + "/checkpoint", oldTally);
+                      ::chmod(dir.c_str(), 0555);
+                  },
+                  true,
+                  [](const std::string &dir) {
+                      ::chmod(dir.c_str(), 0700);
+                      EXPECT_EQ(readFile(dir + "/checkpoint"), newTally);
+                  }},
+        PlaceCase{"missingFileInReadOnlyFolderIsNotCreated",
+                  [](const std::string &dir) { ::chmod(dir.c_str(), 0555); }, false,
+                  [](const std::string &dir) {
+                      ::chmod(dir.c_str(), 0700);
+                      EXPECT_TRUE(std::filesystem::is_empty(dir));
+                  }},
+        PlaceCase{"modeIsKept",
+                  [](const std::string &dir) {
+                      writeFile(dir + "/checkpoint", oldTally);
+                      ::chmod((dir + "/checkpoint").c_str(), 0600);
+                  },
+                  true,
+                  [](const std::string &dir) {
+                      EXPECT_EQ(readFile(dir + "/checkpoint"), newTally);
+                      EXPECT_EQ(modeOf(dir + "/checkpoint"), 0600u);
+                  }},
+        PlaceCase{"symbolicLinkIsFollowed",
+                  [](const std::string &dir) {
+                      std::filesystem::create_directory(dir + "/real");
+                      writeFile(dir + "/real/tally", oldTally);
+                      std::filesystem::create_symlink("real/tally", dir + "/checkpoint");
+                  },
+                  true,
+                  [](const std::string &dir) {
+                      EXPECT_TRUE(isLink(dir + "/checkpoint"));
+                      EXPECT_EQ(readFile(dir + "/real/tally"), newTally);
+                      EXPECT_EQ(std::filesystem::directory_iterator(dir + "/real")->path(),
+                                dir + "/real/tally");
+                  }},
+        PlaceCase{"danglingLinkCreatesItsTarget",
+                  [](const std::string &dir) {
+                      std::filesystem::create_symlink("tally", dir + "/checkpoint");
+                  },
+                  true,
+                  [](const std::string &dir) {
+                      EXPECT_TRUE(isLink(dir + "/checkpoint"));
+                      EXPECT_EQ(readFile(dir + "/tally"), newTally);
+                  }},
+        PlaceCase{"secondHardLinkSeesTheNewTally",
+                  [](const std::string &dir) {
+                      writeFile(dir + "/checkpoint", oldTally);
+                      std::filesystem::create_hard_link(dir + "/checkpoint", dir + "/other");
+                  },
+                  true,
+                  [](const std::string &dir) {
+                      EXPECT_EQ(readFile(dir + "/checkpoint"), newTally);
+                      EXPECT_EQ(readFile(dir + "/other"), newTally);
+                  }},
+        PlaceCase{"fifoIsLeftAlone",
+                  [](const std::string &dir) { ::mkfifo((dir + "/checkpoint").c_str(), 0600); },
+                  false,
+                  [](const std::string &dir) {
+                      EXPECT_EQ(std::filesystem::status(dir + "/checkpoint").type(),
+                                std::filesystem::file_type::fifo);
+                  }},
+        PlaceCase{
+            "leftoverOfAProcessThatDiedIsRemoved",
+            [](const std::string &dir) {
+                writeFile(dir + "/checkpoint", oldTally);
+                writeFile(dir + "/checkpoint.tmp" + std::to_string(goneProcess()) + "-0",
+                          "GBP1\n2024");
+            },
+            true,
+            [](const std::string &dir) { EXPECT_EQ(readFile(dir + "/checkpoint"), newTally); }}),
+    testTable::ByLabel());
+
+TEST(CheckpointWrite, TemporaryFileOfALiveProcessStays)
+{
+    TemporaryDirectory dir;
+    // The parent of this test is alive while it runs, and may be writing that file right now.
+    const std::string live = dir.file("checkpoint.tmp" + std::to_string(::getppid()) + "-7");
+    writeFile(live, "GBP1\n");
+    EXPECT_TRUE((Checkpoint{20240106, 1}).write(u16(dir.file("checkpoint"))));
+    EXPECT_EQ(readFile(live), "GBP1\n");
 }
 #endif
 

@@ -154,6 +154,7 @@ struct ReplyCase : testTable::Row
     bool succeeds;
     int status;
     std::u16string reply; ///< what the reply output holds afterwards
+    FailureKind kind;
 };
 
 class ServerReply : public testing::TestWithParam<ReplyCase>
@@ -161,24 +162,43 @@ class ServerReply : public testing::TestWithParam<ReplyCase>
 };
 
 const std::u16string untouched = u"caller's text";
+/// Small enough that a test sees the reply limit hold.
+constexpr std::size_t replyLimit = 64 * 1024;
+
+TransferOptions quickOptions()
+{
+    TransferOptions quick;
+    quick.stallTimeoutSeconds = 1;
+    quick.replyDeadlineSeconds = 2;
+    quick.replyLimitBytes = replyLimit;
+    return quick;
+}
 
 TEST_P(ServerReply, DecidesResultStatusAndReply)
 {
     const ReplyCase &row = GetParam();
     ScriptedHttpServer server(row.script);
-    TransferOptions quick;
-    quick.stallTimeoutSeconds = 1;
     std::u16string reply = untouched;
     int status = -1;
-    EXPECT_EQ(FormUpload::postForm(u16(server.url()), {{u"a", u"1"}}, {}, &reply, &status, quick),
+    UploadFailure failure;
+    EXPECT_EQ(FormUpload::postForm(u16(server.url()), {{u"a", u"1"}}, {}, &reply, &status,
+                                   quickOptions(), &failure),
               row.succeeds);
     EXPECT_EQ(status, row.status);
     EXPECT_EQ(reply, row.reply);
+    EXPECT_EQ(failure.kind, row.kind) << describeFailure(failure);
+    if (row.kind == FailureKind::Status) {
+        EXPECT_EQ(failure.status, row.status);
+    }
     EXPECT_EQ(server.connectionCount(), 1);
+    // An endless reply is not read beyond the limit: what the server got out is what the
+    // socket buffers took, far short of what it would send.
+    EXPECT_LT(server.fillerSent(), 32u * 1024 * 1024);
 
     // Without a reply output the body is still read and tested the same way.
     ScriptedHttpServer again(row.script);
-    EXPECT_EQ(FormUpload::postForm(u16(again.url()), {{u"a", u"1"}}, {}, nullptr, nullptr, quick),
+    EXPECT_EQ(FormUpload::postForm(u16(again.url()), {{u"a", u"1"}}, {}, nullptr, nullptr,
+                                   quickOptions()),
               row.succeeds);
 }
 
@@ -187,6 +207,9 @@ std::string raw(const std::string &head, const std::string &body)
     return "HTTP/1.1 " + head + "\r\nConnection: close\r\n\r\n" + body;
 }
 
+using Script = ScriptedHttpServer::Script;
+constexpr auto none = FailureKind::None;
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ServerReply,
     testing::Values(
@@ -194,81 +217,150 @@ INSTANTIATE_TEST_SUITE_P(
                   {ScriptedHttpServer::reply(200, "Report 42 stored"), Ending::Close},
                   true,
                   200,
-                  u"Report 42 stored"},
-        ReplyCase{"okEmpty", {ScriptedHttpServer::reply(200, ""), Ending::Close}, true, 200, u""},
+                  u"Report 42 stored",
+                  none},
+        ReplyCase{
+            "okEmpty", {ScriptedHttpServer::reply(200, ""), Ending::Close}, true, 200, u"", none},
         ReplyCase{"okUtf8",
                   {ScriptedHttpServer::reply(200, "caf\xC3\xA9"), Ending::Close},
                   true,
                   200,
-                  u"caf\u00e9"},
+                  u"caf\u00e9",
+                  none},
         ReplyCase{"zeroByteCuts",
                   {ScriptedHttpServer::reply(200, std::string("ab\0cd", 5)), Ending::Close},
                   true,
                   200,
-                  u"ab"},
+                  u"ab",
+                  none},
         ReplyCase{"invalidUtf8",
                   {ScriptedHttpServer::reply(200, "a\xFF"
                                                   "b"),
                    Ending::Close},
                   true,
                   200,
-                  u"a\uFFFDb"},
+                  u"a\uFFFDb",
+                  none},
         ReplyCase{
             "chunkedWithoutLength",
             {raw("200 OK\r\nTransfer-Encoding: chunked", "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"),
              Ending::Close},
             true,
             200,
-            u"hello world"},
+            u"hello world",
+            none},
         ReplyCase{"noLengthUntilClose",
                   {raw("200 OK", "until the end"), Ending::Close},
                   true,
                   200,
-                  u"until the end"},
+                  u"until the end",
+                  none},
+        ReplyCase{"replyOfExactlyTheLimit",
+                  {ScriptedHttpServer::reply(200, std::string(replyLimit, 'r')), Ending::Close},
+                  true,
+                  200,
+                  std::u16string(replyLimit, u'r'),
+                  none},
         ReplyCase{"shortBody",
                   {raw("200 OK\r\nContent-Length: 10", "12345678"), Ending::Close},
                   false,
                   200,
-                  untouched},
+                  untouched,
+                  FailureKind::ShortReply},
         ReplyCase{"shortBodyThenSilence",
                   {raw("200 OK\r\nContent-Length: 10", "12345678"), Ending::Stall},
                   false,
                   200,
-                  untouched},
+                  untouched,
+                  FailureKind::Stall},
+        ReplyCase{"overflowingLength",
+                  {raw("200 OK\r\nContent-Length: 99999999999999999999", "hello"), Ending::Close},
+                  false,
+                  200,
+                  untouched,
+                  FailureKind::ShortReply},
+        ReplyCase{"signedLength",
+                  {raw("200 OK\r\nContent-Length: +5", "hello"), Ending::Close},
+                  false,
+                  200,
+                  untouched,
+                  FailureKind::ShortReply},
         ReplyCase{"hugeDeclaredLength",
                   {raw("200 OK\r\nContent-Length: 9223372036854775807", "tiny"), Ending::Close},
                   false,
                   200,
-                  untouched},
+                  untouched,
+                  FailureKind::ReplyTooLong},
+        ReplyCase{"oneByteOverTheLimit",
+                  {ScriptedHttpServer::reply(200, std::string(replyLimit + 1, 'r')), Ending::Close},
+                  false,
+                  200,
+                  untouched,
+                  FailureKind::ReplyTooLong},
+        ReplyCase{"endlessChunked",
+                  Script::endless(raw("200 OK\r\nTransfer-Encoding: chunked", ""),
+                                  "1000\r\n" + std::string(0x1000, 'c') + "\r\n"),
+                  false, 200, untouched, FailureKind::ReplyTooLong},
+        ReplyCase{"endlessWithoutLength",
+                  Script::endless(raw("200 OK", ""), std::string(0x1000, 'u')), false, 200,
+                  untouched, FailureKind::ReplyTooLong},
+        // Never still for the stall time, yet not whole by the deadline.
+        ReplyCase{"trickle",
+                  Script::trickle(ScriptedHttpServer::reply(200, std::string(100, 't')), 20), false,
+                  200, untouched, FailureKind::ReplyDeadline},
         ReplyCase{
             "redirectNotFollowed",
             {ScriptedHttpServer::reply(302, "moved", "Location: /elsewhere\r\n"), Ending::Close},
             false,
             302,
-            untouched},
+            untouched,
+            FailureKind::Status},
         ReplyCase{"notFound",
                   {ScriptedHttpServer::reply(404, "no such page"), Ending::Close},
                   false,
                   404,
-                  untouched},
+                  untouched,
+                  FailureKind::Status},
+        ReplyCase{"notFoundThenSilence",
+                  {raw("404 Not Found\r\nContent-Length: 100", "no"), Ending::Stall},
+                  false,
+                  404,
+                  untouched,
+                  FailureKind::Status},
+        ReplyCase{"resetInsideA404Head",
+                  {"HTTP/1.1 404 Not Found\r\nServer: scripted\r\n", Ending::Reset},
+                  false,
+                  0,
+                  untouched,
+                  FailureKind::Exchange},
         ReplyCase{"serverError",
                   {ScriptedHttpServer::reply(500, "broken"), Ending::Close},
                   false,
                   500,
-                  untouched},
-        ReplyCase{"neverAnswers", {"", Ending::Stall}, false, 0, untouched},
-        ReplyCase{"connectionReset", {"", Ending::Reset}, false, 0, untouched},
-        ReplyCase{"closedWithoutAnswer", {"", Ending::Close}, false, 0, untouched},
-        ReplyCase{"notHttp", {"SSH-2.0-OpenSSH\r\n", Ending::Close}, false, 0, untouched}),
+                  untouched,
+                  FailureKind::Status},
+        ReplyCase{"neverAnswers", {"", Ending::Stall}, false, 0, untouched, FailureKind::Stall},
+        ReplyCase{
+            "connectionReset", {"", Ending::Reset}, false, 0, untouched, FailureKind::Exchange},
+        ReplyCase{
+            "closedWithoutAnswer", {"", Ending::Close}, false, 0, untouched, FailureKind::Exchange},
+        ReplyCase{"notHttp",
+                  {"SSH-2.0-OpenSSH\r\n", Ending::Close},
+                  false,
+                  0,
+                  untouched,
+                  FailureKind::Exchange}),
     testTable::ByLabel());
 
 TEST(PostForm, NobodyListeningFails)
 {
     int status = -1;
+    UploadFailure failure;
     const std::string url =
         "http://127.0.0.1:" + std::to_string(testSockets::unusedLoopbackPort()) + "/";
-    EXPECT_FALSE(FormUpload::postForm(u16(url), {}, {}, nullptr, &status));
+    EXPECT_FALSE(FormUpload::postForm(u16(url), {}, {}, nullptr, &status, {}, &failure));
     EXPECT_EQ(status, 0);
+    EXPECT_EQ(failure.kind, FailureKind::Connect) << describeFailure(failure);
 }
 
 struct BadUrlCase : testTable::Row
@@ -286,9 +378,12 @@ TEST_P(BadUrl, FailsPrintingAtMostOneNumber)
     int status = -1;
     std::u16string reply = untouched;
     bool sent = true;
-    const std::string printed = printedBy(
-        [&] { sent = FormUpload::postForm(u16(GetParam().url), {}, {}, &reply, &status); });
+    UploadFailure failure;
+    const std::string printed = printedBy([&] {
+        sent = FormUpload::postForm(u16(GetParam().url), {}, {}, &reply, &status, {}, &failure);
+    });
     EXPECT_FALSE(sent);
+    EXPECT_EQ(failure.kind, FailureKind::Url);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(reply, untouched);
     EXPECT_TRUE(std::regex_match(printed, std::regex(GetParam().printedPattern))) << printed;

@@ -134,10 +134,12 @@ TEST_F(HttpsUpload, UntrustedCertificateFailsWithoutStatus)
     HttplibTestServer server(acceptingUploads(parsed), &certificates);
     std::u16string reply = u"kept";
     int status = -1;
-    EXPECT_FALSE(
-        FormUpload::postForm(u16(server.url("/upload.php")), text, files, &reply, &status));
+    UploadFailure failure;
+    EXPECT_FALSE(FormUpload::postForm(u16(server.url("/upload.php")), text, files, &reply, &status,
+                                      {}, &failure));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(reply, u"kept");
+    EXPECT_EQ(failure.kind, FailureKind::Tls) << describeFailure(failure);
     const std::lock_guard<std::mutex> lock(parsed.mutex);
     EXPECT_TRUE(parsed.parts.empty());
 }

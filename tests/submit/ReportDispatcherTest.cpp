@@ -3,11 +3,13 @@
 #include "TestFiles.h"
 #include "TestTable.h"
 #include "TextHelpers.h"
+#include "WaitingPipe.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -31,9 +33,11 @@ protected:
         return ReportDispatcher(u16(checkpoint), fixedDay(day));
     }
 
-    DispatchResult send(ReportDispatcher &dispatcher, std::u16string *reply = nullptr)
+    DispatchResult send(ReportDispatcher &dispatcher, std::u16string *reply = nullptr,
+                        UploadFailure *failure = nullptr)
     {
-        return dispatcher.dispatch(u16(server.url("/upload.php")), {{u"prod", u"Demo"}}, {}, reply);
+        return dispatcher.dispatch(u16(server.url("/upload.php")), {{u"prod", u"Demo"}}, {}, reply,
+                                   failure);
     }
 
     TemporaryDirectory dir;
@@ -104,6 +108,7 @@ struct OutcomeCase : testTable::Row
 {
     ScriptedHttpServer::Script script;
     DispatchResult result;
+    FailureKind kind;
 };
 
 class DispatchOutcome : public Dispatch, public testing::WithParamInterface<OutcomeCase>
@@ -116,7 +121,9 @@ TEST_P(DispatchOutcome, FailureLeavesTallyAndFileAlone)
     ReportDispatcher dispatcher = dispatcherOn(before);
     server.setScript(GetParam().script);
     std::u16string reply = u"kept";
-    EXPECT_EQ(send(dispatcher, &reply), GetParam().result);
+    UploadFailure failure;
+    EXPECT_EQ(send(dispatcher, &reply, &failure), GetParam().result);
+    EXPECT_EQ(failure.kind, GetParam().kind) << describeFailure(failure);
     EXPECT_EQ(reply, u"kept");
     EXPECT_EQ(dispatcher.tallyCount(), 5);
     EXPECT_EQ(readFile(checkpoint), before);
@@ -127,33 +134,89 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OutcomeCase{"status400",
                     {ScriptedHttpServer::reply(400, "bad"), Ending::Close},
-                    DispatchResult::Rejected},
+                    DispatchResult::Rejected,
+                    FailureKind::Status},
         OutcomeCase{"status499",
                     {ScriptedHttpServer::reply(499, ""), Ending::Close},
-                    DispatchResult::Rejected},
+                    DispatchResult::Rejected,
+                    FailureKind::Status},
         OutcomeCase{"status399",
                     {ScriptedHttpServer::reply(399, ""), Ending::Close},
-                    DispatchResult::Failed},
+                    DispatchResult::Failed,
+                    FailureKind::Status},
         OutcomeCase{"status500",
                     {ScriptedHttpServer::reply(500, ""), Ending::Close},
-                    DispatchResult::Failed},
-        OutcomeCase{"noStatus", {"", Ending::Reset}, DispatchResult::Failed},
+                    DispatchResult::Failed,
+                    FailureKind::Status},
+        OutcomeCase{"noStatus", {"", Ending::Reset}, DispatchResult::Failed, FailureKind::Exchange},
+        // The head never completed, so no status was obtained: not a refusal.
+        OutcomeCase{"resetInsideA404Head",
+                    {"HTTP/1.1 404 Not Found\r\nServer: scripted\r\n", Ending::Reset},
+                    DispatchResult::Failed,
+                    FailureKind::Exchange},
         OutcomeCase{"shortBody",
                     {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n12345678",
                      Ending::Close},
-                    DispatchResult::Failed}),
+                    DispatchResult::Failed,
+                    FailureKind::ShortReply}),
     testTable::ByLabel());
 
-TEST_F(Dispatch, FormThatCannotBeBuiltFailsWithoutNetwork)
+struct UnbuildableCase : testTable::Row
 {
+    FormMap textFields;
+    std::string reportFile; ///< in the test's folder; "" for none
+    std::string setUp;      ///< "", "fifo" or "folder": what the report file is
+    FailureKind kind;
+};
+
+class UnbuildableForm : public Dispatch, public testing::WithParamInterface<UnbuildableCase>
+{
+};
+
+// Nothing that is not a regular file is read: a FIFO would block the open until a writer
+// came, for ever.
+TEST_P(UnbuildableForm, FailsWithoutNetwork)
+{
+    const UnbuildableCase &row = GetParam();
     ReportDispatcher dispatcher = dispatcherOn("GBP1\n20240229\n5\n");
-    const std::u16string url = u16(server.url());
-    EXPECT_EQ(dispatcher.dispatch(url, {{u"bad\"name", u"v"}}, {}, nullptr),
+    FormMap files;
+    std::optional<WaitingPipe> pipe;
+    if (!row.reportFile.empty()) {
+        std::string path = dir.file(row.reportFile);
+        if (row.setUp == "fifo") {
+            pipe.emplace(dir, row.reportFile);
+            path = pipe->path();
+        } else if (row.setUp == "folder") {
+            ASSERT_TRUE(std::filesystem::create_directory(path));
+        }
+        files[u"upload_file_minidump"] = u16(path);
+    }
+    UploadFailure failure;
+    EXPECT_EQ(dispatcher.dispatch(u16(server.url()), row.textFields, files, nullptr, &failure),
               DispatchResult::Failed);
-    EXPECT_EQ(dispatcher.dispatch(url, {}, {{u"f", u16(dir.file("gone.dmp"))}}, nullptr),
-              DispatchResult::Failed);
+    EXPECT_EQ(failure.kind, row.kind) << describeFailure(failure);
     EXPECT_EQ(server.connectionCount(), 0);
     EXPECT_EQ(readFile(checkpoint), "GBP1\n20240229\n5\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnbuildableForm,
+    testing::Values(
+        UnbuildableCase{"badFieldName", {{u"bad\"name", u"v"}}, "", "", FailureKind::BadForm},
+        UnbuildableCase{"missingReport", {}, "gone.dmp", "", FailureKind::UnreadableFile},
+        UnbuildableCase{"reportIsAFifo", {}, "fifo.dmp", "fifo", FailureKind::UnreadableFile},
+        UnbuildableCase{
+            "reportIsAFolder", {}, "folder.dmp", "folder", FailureKind::UnreadableFile}),
+    testTable::ByLabel());
+
+TEST_F(Dispatch, CheckpointThatIsAFifoCountsInMemoryAndStaysAFifo)
+{
+    const WaitingPipe pipe(dir, "checkpoint-fifo");
+    ReportDispatcher dispatcher(u16(pipe.path()), fixedDay(today));
+    EXPECT_EQ(dispatcher.tallyDate(), -1);
+    EXPECT_EQ(send(dispatcher), DispatchResult::Sent);
+    EXPECT_EQ(dispatcher.tallyCount(), 1);
+    EXPECT_TRUE(pipe.stillAPipe());
 }
 
 TEST_F(Dispatch, EmptyPathCountsInMemoryOnly)
@@ -193,8 +256,10 @@ TEST_P(DailyLimit, HoldsBackOnlyWhenTodaysTallyReachedIt)
                                                std::to_string(row.tallyCount) + "\n");
     dispatcher.setDailyLimit(row.limit);
     std::u16string reply = u"kept";
-    EXPECT_EQ(send(dispatcher, &reply), row.result);
+    UploadFailure failure;
+    EXPECT_EQ(send(dispatcher, &reply, &failure), row.result);
     const bool held = row.result == DispatchResult::OverDailyLimit;
+    EXPECT_EQ(failure.kind, held ? FailureKind::OverDailyLimit : FailureKind::None);
     EXPECT_EQ(server.connectionCount(), held ? 0 : 1);
     EXPECT_EQ(reply, held ? u"kept" : u"stored");
 }

@@ -16,12 +16,14 @@ TEST(WithoutCurl, UploadFailsWithTheDiagnosticLine)
     const FormMap files{{u"upload_file_minidump", u16(dir.file("r.dmp"))}};
     std::u16string reply = u"untouched";
     int status = -1;
+    UploadFailure failure;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(FormUpload::postForm(u"http://127.0.0.1:9/upload.php", {{u"prod", u"Demo"}}, files,
-                                      &reply, &status));
+                                      &reply, &status, {}, &failure));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), std::to_string(curlUnavailableError) + "\n");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(reply, u"untouched");
+    EXPECT_EQ(failure.kind, FailureKind::NoHttpClient);
 }
 
 TEST(WithoutCurl, DispatchFailsAndCountsNothing)

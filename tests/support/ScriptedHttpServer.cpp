@@ -23,11 +23,14 @@ std::size_t declaredLength(const std::string &head)
 
 ScriptedHttpServer::ScriptedHttpServer() : ScriptedHttpServer(Script{}) {}
 
-ScriptedHttpServer::ScriptedHttpServer(Script script) : script_(std::move(script))
+ScriptedHttpServer::ScriptedHttpServer(Script script, std::uint16_t port)
+    : script_(std::move(script))
 {
+    port_ = port;
     listener_ = listenOnLoopback(port_);
     if (listener_ == noSocket || !makeWakePair(wakeRead_, wakeWrite_))
-        throw std::runtime_error("ScriptedHttpServer: cannot listen on 127.0.0.1");
+        throw std::runtime_error("ScriptedHttpServer: cannot listen on 127.0.0.1:" +
+                                 std::to_string(port));
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -73,13 +76,27 @@ std::string ScriptedHttpServer::reply(int status, const std::string &body,
            "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
 }
 
+bool ScriptedHttpServer::sendUnlessStopped(Socket connection, const char *bytes, std::size_t length)
+{
+    std::size_t sent = 0;
+    while (sent < length) {
+        if (waitFor(connection, Direction::Write, wakeRead_, -1) != Readiness::Ready)
+            return false;
+        const long n = sendSomeNow(connection, bytes + sent, length - sent);
+        if (n < 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool ScriptedHttpServer::readRequest(Socket connection, std::string &request, bool headOnly)
 {
     std::size_t headEnd = std::string::npos;
     std::size_t bodyLength = 0;
     char chunk[65536];
     while (headEnd == std::string::npos || (!headOnly && request.size() < headEnd + bodyLength)) {
-        if (!waitReadable(connection, wakeRead_))
+        if (waitFor(connection, Direction::Read, wakeRead_, -1) != Readiness::Ready)
             return false;
         const long n = receiveSome(connection, chunk, sizeof chunk);
         if (n <= 0)
@@ -98,7 +115,7 @@ bool ScriptedHttpServer::readRequest(Socket connection, std::string &request, bo
 
 void ScriptedHttpServer::serve()
 {
-    while (waitReadable(listener_, wakeRead_)) {
+    while (waitFor(listener_, Direction::Read, wakeRead_, -1) == Readiness::Ready) {
         const Socket connection = acceptConnection(listener_);
         if (connection == noSocket)
             continue;
@@ -115,8 +132,20 @@ void ScriptedHttpServer::serve()
             const std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(request);
         }
-        if (complete && !midRequest)
+        if (complete && script.ending == Ending::Trickle) {
+            for (const char byte : script.reply) {
+                if (waitFor(noSocket, Direction::Read, wakeRead_, script.trickleMilliseconds) !=
+                        Readiness::TimedOut ||
+                    !sendUnlessStopped(connection, &byte, 1))
+                    break;
+            }
+        } else if (complete && !midRequest) {
             sendAll(connection, script.reply);
+        }
+        if (complete && script.ending == Ending::Endless && !script.filler.empty()) {
+            while (sendUnlessStopped(connection, script.filler.data(), script.filler.size()))
+                fillerSent_ += script.filler.size();
+        }
         if (complete && script.ending == Ending::Stall) {
             held_.push_back(connection);
             continue;

@@ -2,6 +2,7 @@
 
 #include "Sockets.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -22,16 +23,39 @@ public:
         Stall, ///< send the reply (may be empty), then hold the connection open and silent
         Reset, ///< send the reply (may be empty), then abort the connection (TCP RST)
         ResetMidRequest, ///< abort (TCP RST) once the request head is in, body unread, no reply
+        Endless,         ///< send the reply, then the filler again and again until the peer goes
+        Trickle,         ///< send the reply one byte every trickleMilliseconds, then close
     };
 
     struct Script
     {
+        Script(std::string reply = {}, Ending ending = Ending::Close)
+            : reply(std::move(reply)), ending(ending)
+        {}
+        /// The reply, then filler over and over until the peer goes.
+        static Script endless(std::string reply, std::string filler)
+        {
+            Script script(std::move(reply), Ending::Endless);
+            script.filler = std::move(filler);
+            return script;
+        }
+        /// The reply one byte every milliseconds, then the connection closed.
+        static Script trickle(std::string reply, int milliseconds)
+        {
+            Script script(std::move(reply), Ending::Trickle);
+            script.trickleMilliseconds = milliseconds;
+            return script;
+        }
+
         std::string reply; ///< raw bytes: status line, headers, body, exactly as sent
-        Ending ending = Ending::Close;
+        Ending ending;
+        std::string filler;          ///< Endless: what follows the reply, over and over
+        int trickleMilliseconds = 0; ///< Trickle: the pause before each byte
     };
 
     ScriptedHttpServer();
-    explicit ScriptedHttpServer(Script script);
+    /// Listens on port of 127.0.0.1, a free one when port is 0.
+    explicit ScriptedHttpServer(Script script, std::uint16_t port = 0);
     ~ScriptedHttpServer();
     ScriptedHttpServer(const ScriptedHttpServer &) = delete;
     ScriptedHttpServer &operator=(const ScriptedHttpServer &) = delete;
@@ -46,6 +70,8 @@ public:
     std::vector<std::string> requests() const;
     /// Connections accepted so far, whether or not a request came.
     int connectionCount() const;
+    /// Bytes of filler an Endless script has got out before its peer went away.
+    std::uint64_t fillerSent() const { return fillerSent_; }
 
     /// A complete reply with a Content-Length matching body and "Connection: close".
     static std::string reply(int status, const std::string &body,
@@ -54,6 +80,7 @@ public:
 private:
     void serve();
     bool readRequest(testSockets::Socket connection, std::string &request, bool headOnly);
+    bool sendUnlessStopped(testSockets::Socket connection, const char *bytes, std::size_t length);
 
     testSockets::Socket listener_ = testSockets::noSocket;
     testSockets::Socket wakeRead_ = testSockets::noSocket;
@@ -64,5 +91,6 @@ private:
     std::vector<std::string> requests_;
     std::vector<testSockets::Socket> held_;
     int connections_ = 0;
+    std::atomic<std::uint64_t> fillerSent_{0};
     std::thread thread_;
 };

@@ -12,8 +12,8 @@ namespace testSockets {
 using Socket = std::intptr_t;
 constexpr Socket noSocket = -1;
 
-/// A socket listening on 127.0.0.1 at a port the system picks, written to port; noSocket
-/// when none can be made.
+/// A socket listening on 127.0.0.1 at port, or at one the system picks when port is 0, which
+/// is then written to port; noSocket when none can be made.
 Socket listenOnLoopback(std::uint16_t &port);
 
 /// The next connection waiting on listener; noSocket on failure.
@@ -22,15 +22,32 @@ Socket acceptConnection(Socket listener);
 /// Two connected sockets: a byte sent on writing makes reading readable, which wakes a wait.
 bool makeWakePair(Socket &reading, Socket &writing);
 
-/// Waits until socket has something to read (or has ended) or wake has; false when it was
-/// wake.
-bool waitReadable(Socket socket, Socket wake);
+enum class Direction
+{
+    Read,
+    Write,
+};
+
+enum class Readiness
+{
+    Ready,    ///< socket can be read (or has ended), or written
+    Woken,    ///< wake has something to read
+    TimedOut, ///< neither, within the time given
+};
+
+/// Waits until socket is ready in direction or wake has something to read, for at most
+/// milliseconds (-1: no limit). With socket noSocket only wake is watched.
+Readiness waitFor(Socket socket, Direction direction, Socket wake, int milliseconds);
 
 /// Reads what has arrived, at most size bytes: the count, 0 at the end, negative on error.
 long receiveSome(Socket socket, char *buffer, std::size_t size);
 
 /// Sends every byte unless the connection fails; a closed peer raises no signal.
 void sendAll(Socket socket, const std::string &bytes);
+
+/// Sends what fits without waiting, at most size bytes: the count (0 when nothing fits now),
+/// negative when the connection failed.
+long sendSomeNow(Socket socket, const char *bytes, std::size_t size);
 
 void closeSocket(Socket socket);
 

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace testSockets {
 
 Socket listenOnLoopback(std::uint16_t &port)
@@ -14,8 +16,12 @@ Socket listenOnLoopback(std::uint16_t &port)
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
     socklen_t length = sizeof address;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+    const int reuse = 1; // a fixed port may still hold connections of an earlier test in TIME_WAIT
+    if (listener < 0 ||
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+        ::bind(listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
         ::listen(listener, 16) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
         if (listener >= 0)
@@ -42,12 +48,17 @@ bool makeWakePair(Socket &reading, Socket &writing)
     return true;
 }
 
-bool waitReadable(Socket socket, Socket wake)
+Readiness waitFor(Socket socket, Direction direction, Socket wake, int milliseconds)
 {
-    pollfd fds[2] = {{static_cast<int>(socket), POLLIN, 0}, {static_cast<int>(wake), POLLIN, 0}};
-    while (::poll(fds, 2, -1) < 0) {
+    const short events = direction == Direction::Read ? POLLIN : POLLOUT;
+    // poll() passes over an entry whose descriptor is negative.
+    pollfd fds[2] = {{static_cast<int>(socket), events, 0}, {static_cast<int>(wake), POLLIN, 0}};
+    int ready = 0;
+    while ((ready = ::poll(fds, 2, milliseconds)) < 0) {
     }
-    return (fds[1].revents & POLLIN) == 0;
+    if (fds[1].revents & POLLIN)
+        return Readiness::Woken;
+    return ready == 0 ? Readiness::TimedOut : Readiness::Ready;
 }
 
 long receiveSome(Socket socket, char *buffer, std::size_t size)
@@ -65,6 +76,14 @@ void sendAll(Socket socket, const std::string &bytes)
             return;
         sent += static_cast<std::size_t>(n);
     }
+}
+
+long sendSomeNow(Socket socket, const char *bytes, std::size_t size)
+{
+    const ssize_t n = ::send(static_cast<int>(socket), bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return 0;
+    return n == 0 ? -1 : static_cast<long>(n);
 }
 
 void closeSocket(Socket socket)

@@ -29,10 +29,12 @@ Socket listenOnLoopback(std::uint16_t &port)
 {
     if (!started())
         return noSocket;
+    // No SO_REUSEADDR: on Windows it would let a second socket take a port in use.
     const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
     int length = sizeof address;
     if (listener == INVALID_SOCKET ||
         ::bind(listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
@@ -79,12 +81,17 @@ bool makeWakePair(Socket &reading, Socket &writing)
     return true;
 }
 
-bool waitReadable(Socket socket, Socket wake)
+Readiness waitFor(Socket socket, Direction direction, Socket wake, int milliseconds)
 {
-    WSAPOLLFD fds[2] = {{native(socket), POLLRDNORM, 0}, {native(wake), POLLRDNORM, 0}};
-    while (::WSAPoll(fds, 2, -1) < 0) {
+    const SHORT events = direction == Direction::Read ? POLLRDNORM : POLLWRNORM;
+    WSAPOLLFD fds[2] = {{native(wake), POLLRDNORM, 0}, {native(socket), events, 0}};
+    const ULONG count = socket == noSocket ? 1 : 2;
+    int ready = 0;
+    while ((ready = ::WSAPoll(fds, count, milliseconds)) < 0) {
     }
-    return (fds[1].revents & POLLRDNORM) == 0;
+    if (fds[0].revents & POLLRDNORM)
+        return Readiness::Woken;
+    return ready == 0 ? Readiness::TimedOut : Readiness::Ready;
 }
 
 long receiveSome(Socket socket, char *buffer, std::size_t size)
@@ -104,6 +111,22 @@ void sendAll(Socket socket, const std::string &bytes)
             return;
         sent += static_cast<std::size_t>(n);
     }
+}
+
+long sendSomeNow(Socket socket, const char *bytes, std::size_t size)
+{
+    // Winsock's send has no flag for "do not wait", so the socket stops blocking for this call.
+    u_long nonBlocking = 1;
+    u_long blocking = 0;
+    if (::ioctlsocket(native(socket), FIONBIO, &nonBlocking) != 0)
+        return -1;
+    const int n =
+        ::send(native(socket), bytes, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), 0);
+    const int error = ::WSAGetLastError();
+    ::ioctlsocket(native(socket), FIONBIO, &blocking);
+    if (n < 0 && error == WSAEWOULDBLOCK)
+        return 0;
+    return n <= 0 ? -1 : n;
 }
 
 void closeSocket(Socket socket)
