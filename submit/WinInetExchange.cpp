@@ -202,6 +202,7 @@ private:
     const TransferOptions &options_;
     UploadFailure &failure_;
     const Clock::time_point start_ = Clock::now();
+    bool sendPending_ = false; ///< HttpSendRequestW has not finished: no reply head yet
     // Declared first, so it is given up last: every handle below names it as its context.
     std::unique_ptr<Progress, ProgressRelease> progress_{new (std::nothrow) Progress};
     InternetHandle session_;
@@ -216,11 +217,9 @@ bool Exchange::failWithError(DWORD error)
         return fail(FailureKind::Tls, describeError(error));
     if (progress.connectedAt.load() == 0)
         return fail(FailureKind::Connect, describeError(error));
-    // WinINet's own time-outs, where they work, end a call as this watch would.
+    // The send and receive time-outs are the stall time (see setTimeouts).
     if (error == ERROR_INTERNET_TIMEOUT)
-        return fail(progress.requestOutAt.load() == 0 ? FailureKind::Stall
-                                                      : FailureKind::ReplyDeadline,
-                    describeError(error));
+        return fail(FailureKind::Stall, describeError(error));
     return fail(FailureKind::Exchange, describeError(error));
 }
 
@@ -263,7 +262,10 @@ Exchange::Limit Exchange::currentLimit() const
                 "no connection within " + std::to_string(options_.connectTimeoutSeconds) + " s"};
     Limit limit{std::nullopt, FailureKind::Stall,
                 "nothing moved for " + std::to_string(options_.stallTimeoutSeconds) + " s"};
-    if (options_.stallTimeoutSeconds > 0)
+    // While the reply head comes in WinINet tells of no byte until the head is whole, so
+    // there the receive time-out watches for a stall and this watch only for the deadline.
+    const bool awaitingHead = sendPending_ && progress.requestOutAt.load() != 0;
+    if (options_.stallTimeoutSeconds > 0 && !awaitingHead)
         limit.deadline =
             at(progress.lastMoveAt) + std::chrono::seconds(options_.stallTimeoutSeconds);
     if (progress.requestOutAt.load() != 0 && options_.replyDeadlineSeconds > 0) {
@@ -279,19 +281,20 @@ Exchange::Limit Exchange::currentLimit() const
 
 bool Exchange::setTimeouts()
 {
-    // Documented limits for each blocking step; Wine ignores some of them, so the waits in
-    // finish() bound the exchange wherever these do not.
+    // The documented limits of each blocking step: a receive that gets nothing for the stall
+    // time ends the exchange, as a send does, and only they see bytes arrive inside a reply
+    // head. Wine's WinINet ignores them; there the waits in finish() bound the exchange, a
+    // silent server at the reply deadline.
     const auto milliseconds = [](long seconds) {
         return seconds > 0 ? static_cast<DWORD>(std::min(seconds, 4000000L) * 1000) : INFINITE;
     };
     DWORD connect = milliseconds(options_.connectTimeoutSeconds);
-    DWORD send = milliseconds(options_.stallTimeoutSeconds);
-    DWORD receive = milliseconds(options_.replyDeadlineSeconds);
+    DWORD stall = milliseconds(options_.stallTimeoutSeconds);
     return InternetSetOptionW(session_.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connect,
                               sizeof connect) &&
-           InternetSetOptionW(session_.get(), INTERNET_OPTION_SEND_TIMEOUT, &send, sizeof send) &&
-           InternetSetOptionW(session_.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receive,
-                              sizeof receive);
+           InternetSetOptionW(session_.get(), INTERNET_OPTION_SEND_TIMEOUT, &stall, sizeof stall) &&
+           InternetSetOptionW(session_.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &stall,
+                              sizeof stall);
 }
 
 bool Exchange::openSession()
@@ -406,8 +409,12 @@ bool Exchange::run(const HttpRequest &request, HttpReply &reply)
         HttpAddRequestHeadersW(request_.get(), reinterpret_cast<const wchar_t *>(line.c_str()),
                                static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD);
     }
-    if (!finish(HttpSendRequestW(request_.get(), nullptr, 0, progress_->body.data(),
-                                 static_cast<DWORD>(progress_->body.size()))))
+    sendPending_ = true;
+    const bool answered =
+        finish(HttpSendRequestW(request_.get(), nullptr, 0, progress_->body.data(),
+                                static_cast<DWORD>(progress_->body.size())));
+    sendPending_ = false;
+    if (!answered)
         return false;
     // Without word of the reply being awaited, the reply's deadline runs from here.
     Clock::rep none = 0;

@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "TestTable.h"
 #include "TextHelpers.h"
+#include "UnderWine.h"
 #include "UrlSplit.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,13 @@ TransferOptions quickOptions()
 TEST_P(ServerReply, DecidesResultStatusAndReply)
 {
     const ReplyCase &row = GetParam();
+    if (runningUnderWine() && row.script.cutsOffTheHead())
+        GTEST_SKIP() << "Wine's WinINet takes the end of the connection for the end of the head";
+    // Wine's WinINet has no receive time-out, so there a server silent before its head is given
+    // up at the reply deadline instead of after the stall time.
+    const FailureKind kind = runningUnderWine() && row.kind == FailureKind::Stall && row.status == 0
+                                 ? FailureKind::ReplyDeadline
+                                 : row.kind;
     ScriptedHttpServer server(row.script);
     std::u16string reply = untouched;
     int status = -1;
@@ -186,7 +194,7 @@ TEST_P(ServerReply, DecidesResultStatusAndReply)
               row.succeeds);
     EXPECT_EQ(status, row.status);
     EXPECT_EQ(reply, row.reply);
-    EXPECT_EQ(failure.kind, row.kind) << describeFailure(failure);
+    EXPECT_EQ(failure.kind, kind) << describeFailure(failure);
     if (row.kind == FailureKind::Status) {
         EXPECT_EQ(failure.status, row.status);
     }

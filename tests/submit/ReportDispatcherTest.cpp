@@ -3,6 +3,7 @@
 #include "TestFiles.h"
 #include "TestTable.h"
 #include "TextHelpers.h"
+#include "UnderWine.h"
 #include "WaitingPipe.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,8 @@ class DispatchOutcome : public Dispatch, public testing::WithParamInterface<Outc
 
 TEST_P(DispatchOutcome, FailureLeavesTallyAndFileAlone)
 {
+    if (runningUnderWine() && GetParam().script.cutsOffTheHead())
+        GTEST_SKIP() << "Wine's WinINet takes the end of the connection for the end of the head";
     const std::string before = "GBP1\n20240229\n5\n";
     ReportDispatcher dispatcher = dispatcherOn(before);
     server.setScript(GetParam().script);

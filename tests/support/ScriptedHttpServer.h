@@ -47,6 +47,13 @@ public:
             return script;
         }
 
+        /// Whether the connection ends before the reply head does.
+        bool cutsOffTheHead() const
+        {
+            return ending != Ending::Stall && reply.find("\r\n\r\n") == std::string::npos &&
+                   reply.compare(0, 5, "HTTP/") == 0;
+        }
+
         std::string reply; ///< raw bytes: status line, headers, body, exactly as sent
         Ending ending;
         std::string filler;          ///< Endless: what follows the reply, over and over
