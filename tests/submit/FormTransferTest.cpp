@@ -422,6 +422,23 @@ TEST(PostForm, BadFieldNameSendsNothingAndDrawsNothing)
     EXPECT_EQ(server.connectionCount(), 0);
 }
 
+TEST(PostForm, ReportPathBeyondAsciiIsOpenedAndNamed)
+{
+    // The path reaches the platform as UTF-16 (on Windows the wide-character open), so a name
+    // that no ANSI code page holds opens too; the part names it in UTF-8.
+    TemporaryDirectory dir;
+    const std::string path =
+        dir.file("r\xC3\xA9sum\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80.dmp");
+    writeFile(path, std::string("MDMP\0\x01", 6));
+    ScriptedHttpServer server({ScriptedHttpServer::reply(200, "ok"), Ending::Close});
+    ASSERT_TRUE(
+        FormUpload::postForm(u16(server.url()), {}, {{u"upload_file_minidump", u16(path)}}));
+    ASSERT_EQ(server.requests().size(), 1u);
+    const RecordedRequest request(server.requests()[0]);
+    EXPECT_NE(request.body.find("; filename=\"" + path + "\"\r\n"), std::string::npos);
+    EXPECT_NE(request.body.find(std::string("\r\n\r\nMDMP\0\x01\r\n", 12)), std::string::npos);
+}
+
 TEST(PostForm, UnreadableReportFileSendsNothing)
 {
     ScriptedHttpServer server({ScriptedHttpServer::reply(200, ""), Ending::Close});

@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <ostream>
 
@@ -232,6 +237,28 @@ TEST_F(Dispatch, EmptyPathCountsInMemoryOnly)
     EXPECT_EQ(std::filesystem::directory_iterator(dir.path()),
               std::filesystem::directory_iterator());
 }
+
+#ifdef _WIN32
+TEST_F(Dispatch, CheckpointHeldWithoutSharingIsNeitherReadNorWritten)
+{
+    // Another program holds the file open and shares it with nobody: it can be neither read
+    // nor replaced, so the tally lives in memory and the file stays as it was.
+    const std::string before = "GBP1\n20240229\n5\n";
+    writeFile(checkpoint, before);
+    const HANDLE held = CreateFileW(std::filesystem::u8path(checkpoint).wstring().c_str(),
+                                    GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ReportDispatcher dispatcher(u16(checkpoint), fixedDay(today));
+    EXPECT_EQ(dispatcher.tallyDate(), -1);
+    EXPECT_EQ(send(dispatcher), DispatchResult::Sent);
+    EXPECT_EQ(dispatcher.tallyCount(), 1);
+    CloseHandle(held);
+    EXPECT_EQ(readFile(checkpoint), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+#endif
 
 TEST_F(Dispatch, UnwritableFileStillSentAndCountedInMemory)
 {
