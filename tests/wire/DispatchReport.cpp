@@ -1,7 +1,7 @@
 // Dispatches the crash report form twice through one ReportDispatcher, as the upload action
 // builds it, so a test can read the requests on the wire. Arguments: URL, report file path,
-// checkpoint file path. Prints each DispatchResult (2 is Sent) and the reply, one per line;
-// exits with 0 when both were sent.
+// checkpoint file path. Prints each DispatchResult (2 is Sent) and the reply, or the failure's
+// kind and description when it was not sent, one per line; exits with 0 when both were sent.
 #include "ReportDispatcher.h"
 #include "Utf8Conversion.h"
 
@@ -22,9 +22,14 @@ int main(int argc, char **argv)
     bool sent = true;
     for (int run = 0; run < 2; ++run) {
         std::u16string reply;
+        UploadFailure failure;
         const DispatchResult result =
-            dispatcher.dispatch(utf8ToUtf16(argv[1]), text, files, &reply);
-        std::printf("%d %s\n", static_cast<int>(result), utf16ToUtf8(reply).c_str());
+            dispatcher.dispatch(utf8ToUtf16(argv[1]), text, files, &reply, &failure);
+        const std::string said =
+            result == DispatchResult::Sent
+                ? utf16ToUtf8(reply)
+                : std::string(failureKindName(failure.kind)) + ": " + describeFailure(failure);
+        std::printf("%d %s\n", static_cast<int>(result), said.c_str());
         sent = sent && result == DispatchResult::Sent;
     }
     return sent ? 0 : 1;
