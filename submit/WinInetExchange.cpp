@@ -262,12 +262,16 @@ Exchange::Limit Exchange::currentLimit() const
                 "no connection within " + std::to_string(options_.connectTimeoutSeconds) + " s"};
     Limit limit{std::nullopt, FailureKind::Stall,
                 "nothing moved for " + std::to_string(options_.stallTimeoutSeconds) + " s"};
-    // While the reply head comes in WinINet tells of no byte until the head is whole, so
-    // there the receive time-out watches for a stall and this watch only for the deadline.
+    // WinINet tells of no byte while the body goes out, only that it has gone, nor of any
+    // byte of the reply head until the head is whole; there its send and receive time-outs
+    // watch for a stall. This watch then allows the body the time it takes at 1 KiB/s, the
+    // slowest uplink still taken as moving, and watches the head only for the deadline.
     const bool awaitingHead = sendPending_ && progress.requestOutAt.load() != 0;
+    const bool sendingBody = sendPending_ && progress.requestOutAt.load() == 0;
     if (options_.stallTimeoutSeconds > 0 && !awaitingHead)
-        limit.deadline =
-            at(progress.lastMoveAt) + std::chrono::seconds(options_.stallTimeoutSeconds);
+        limit.deadline = at(progress.lastMoveAt) +
+                         std::chrono::seconds(options_.stallTimeoutSeconds) +
+                         std::chrono::seconds(sendingBody ? progress.body.size() / 1024 : 0);
     if (progress.requestOutAt.load() != 0 && options_.replyDeadlineSeconds > 0) {
         const Clock::time_point replyDue =
             at(progress.requestOutAt) + std::chrono::seconds(options_.replyDeadlineSeconds);
