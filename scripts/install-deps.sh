@@ -14,7 +14,7 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick librsvg2-bin fonts-dejavu-core
     openssl ca-certificates
     python3
-    g++-mingw-w64-x86-64-posix googletest wine64
+    g++-mingw-w64-x86-64-posix googletest wine64 libgnutls30
 )
 
 missing=()
