@@ -38,7 +38,10 @@ int main(int argc, char *argv[])
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    CollectorServer server({options.storageDir, options.maxBodySize, {}});
+    CollectorServer::Settings settings;
+    settings.storageDir = options.storageDir;
+    settings.maxBodySize = options.maxBodySize;
+    CollectorServer server(settings);
     if (!server.start(options.port, &error)) {
         std::cerr << "crashcollector: " << error << "\n";
         return 1;

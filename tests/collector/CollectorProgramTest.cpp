@@ -220,8 +220,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrongCommandLine,
 TEST(Program, exitsWith1WhenThePortIsTaken)
 {
     TemporaryDirectory temporary;
-    CollectorServer occupant(
-        {fs::path(temporary.path()) / "other", 1024, [](const std::string &) {}});
+    CollectorServer::Settings settings;
+    settings.storageDir = fs::path(temporary.path()) / "other";
+    settings.log = [](const std::string &) {};
+    CollectorServer occupant(settings);
     std::string error;
     ASSERT_TRUE(occupant.start(0, &error)) << error;
     RunningProgram program({"--port", std::to_string(occupant.port()), "--storage", "r"},
