@@ -38,10 +38,7 @@ int main(int argc, char *argv[])
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    CollectorServer::Settings settings;
-    settings.storageDir = options.storageDir;
-    settings.maxBodySize = options.maxBodySize;
-    CollectorServer server(settings);
+    CollectorServer server(options.server);
     if (!server.start(options.port, &error)) {
         std::cerr << "crashcollector: " << error << "\n";
         return 1;
@@ -55,6 +52,7 @@ int main(int argc, char *argv[])
             break;
     }
     const bool stoppedBySignal = server.isServing();
+    // Stops accepting at once; uploads in flight get the stop grace, then are dropped.
     server.stop();
     if (!stoppedBySignal) {
         std::cerr << "crashcollector: the server stopped unexpectedly\n";

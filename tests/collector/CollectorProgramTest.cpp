@@ -1,5 +1,6 @@
 #include "CollectorServer.h"
 #include "CollectorTestSupport.h"
+#include "RawConnection.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -171,6 +172,32 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramStops, testing::Values(SIGINT, SIGTERM)
                          [](const testing::TestParamInfo<int> &info) {
                              return info.param == SIGINT ? "SIGINT" : "SIGTERM";
                          });
+
+TEST(Program, dropsAnUploadStillTricklingAfterTheStopGrace)
+{
+    TemporaryDirectory temporary;
+    const fs::path storage = fs::path(temporary.path()) / "r";
+    RunningProgram program(
+        {"--port", "0", "--storage", "r", "--stop-grace", "1", "--request-timeout", "600"},
+        fs::path(temporary.path()));
+    const std::optional<std::string> first = program.readLine(20s);
+    ASSERT_TRUE(first);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(*first, match, listeningLine)) << *first;
+    const std::string boundary = reporterBoundary();
+    const std::string body = reporterBody(boundary, {{"prod", "P"}}, "upload_file_minidump",
+                                          "/x.dmp", std::string(4096, 'd'));
+    RawConnection connection(std::stoi(match[1].str()));
+    ASSERT_TRUE(connection.send(uploadHead(boundary, lengthHeader(body)) +
+                                body.substr(0, body.size() / 2)));
+    for (int i = 0; i < 200 && treeBelow(storage).empty(); ++i)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_FALSE(treeBelow(storage).empty());
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.exitCode(20s), 0);
+    EXPECT_EQ(treeBelow(storage), std::vector<std::string>{});
+}
 
 TEST(Program, storesUnderReportsInWorkingFolderByDefault)
 {
