@@ -253,7 +253,8 @@ void CollectorServer::logRefusal(const httplib::Request &request, const httplib:
 {
     writeLog(logTime() + " refused " + std::to_string(response.status) + " " +
              logQuoted(request.method) + " " + logQuoted(request.path) + " from " +
-             request.remote_addr + ": " + logQuoted(response.body));
+             (request.remote_addr.empty() ? "-" : request.remote_addr) + ": " +
+             logQuoted(response.body));
 }
 
 void CollectorServer::writeLog(const std::string &line)
