@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConnectionStream.h"
+#include "ConnectionPacing.h"
 #include "ReportStore.h"
 
 #include <atomic>

@@ -41,7 +41,8 @@ ConnectionStream::ConnectionStream(socket_t socket, ConnectionPacing pacing)
 
 ConnectionStream::Clock::time_point ConnectionStream::deadline() const
 {
-    const auto earned = std::chrono::milliseconds(requestBytes_ * 1000 / pacing_.minBytesPerSecond);
+    const auto earned = std::chrono::milliseconds(
+        pacing_.minBytesPerSecond == 0 ? 0 : requestBytes_ * 1000 / pacing_.minBytesPerSecond);
     return requestStart_ + pacing_.requestTimeout + earned;
 }
 
