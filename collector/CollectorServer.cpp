@@ -32,6 +32,8 @@ std::string defaultReason(int status)
         return "The request is malformed.";
     case 404:
         return "Reports go to " + std::string(uploadPath) + ".";
+    case 408:
+        return "The request did not arrive in time.";
     case 413:
         return "The report is larger than this receiver accepts.";
     case 500:

@@ -90,6 +90,7 @@ void ConnectionStream::beginRequest()
 {
     requestStart_ = Clock::now();
     requestBytes_ = 0;
+    timedOut_ = false;
 }
 
 void ConnectionStream::drain(std::chrono::milliseconds linger)
@@ -113,8 +114,10 @@ bool ConnectionStream::is_writable() const
 
 ssize_t ConnectionStream::read(char *ptr, size_t size)
 {
-    if (begin_ == end_ && !fill(deadline()))
+    if (begin_ == end_ && !fill(deadline())) {
+        timedOut_ = Clock::now() >= deadline();
         return -1;
+    }
     const std::size_t count = std::min(size, end_ - begin_);
     std::memcpy(ptr, buffer_.data() + begin_, count);
     begin_ += count;

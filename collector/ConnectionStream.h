@@ -27,6 +27,9 @@ public:
     /// Starts the deadline of the request that is read next.
     void beginRequest();
 
+    /// True when a read of the current request gave up at its deadline.
+    bool timedOut() const { return timedOut_; }
+
     /// Ends the sending side and reads and throws away what the client still sends, until it
     /// closes or linger has passed: the client then reads the reply instead of losing it to
     /// the reset that closing on unread bytes would send.
@@ -52,4 +55,5 @@ private:
     std::size_t end_ = 0;
     Clock::time_point requestStart_;
     std::uint64_t requestBytes_ = 0;
+    bool timedOut_ = false;
 };

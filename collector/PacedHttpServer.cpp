@@ -12,10 +12,6 @@ namespace {
 // How long a refused client may go on sending before its connection is closed on it.
 constexpr std::chrono::milliseconds lingerTime{2'000};
 
-// The connection the calling thread serves: the library calls the refusal handler on the
-// thread that runs process_and_close_socket(), without saying which connection it is for.
-thread_local bool *closeAfterReplyOfThisThread = nullptr;
-
 void hideContentType(httplib::Request &request)
 {
     request.headers.erase(PacedHttpServer::contentTypeHeader);
@@ -30,12 +26,20 @@ void hideContentType(httplib::Request &request)
 
 } // namespace
 
+thread_local PacedHttpServer::Connection *PacedHttpServer::connectionOfThisThread_ = nullptr;
+
 PacedHttpServer::PacedHttpServer(ConnectionPacing pacing, std::size_t workers) : pacing_(pacing)
 {
     new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     set_error_handler([this](const httplib::Request &request, httplib::Response &response) {
-        if (closeAfterReplyOfThisThread)
-            *closeAfterReplyOfThisThread = true;
+        if (Connection *connection = connectionOfThisThread_) {
+            connection->closeAfterReply = true;
+            // The library takes a request that stopped coming for a malformed one.
+            if (connection->stream->timedOut() && response.status != 408) {
+                response.status = 408;
+                response.body.clear();
+            }
+        }
         response.set_header("Connection", "close");
         if (refusalHandler_)
             refusalHandler_(request, response);
@@ -96,7 +100,8 @@ bool PacedHttpServer::process_and_close_socket(socket_t sock)
     bool served = false;
     if (Connection *connection = track(sock)) {
         ConnectionStream stream(sock, pacing_);
-        closeAfterReplyOfThisThread = &connection->closeAfterReply;
+        connection->stream = &stream;
+        connectionOfThisThread_ = connection;
         bool keepAlive = true;
         while (keepAlive && stream.waitForRequest() && beginRequest(*connection)) {
             stream.beginRequest();
@@ -107,7 +112,7 @@ bool PacedHttpServer::process_and_close_socket(socket_t sock)
                 stream.drain(lingerTime);
             keepAlive = endRequest(*connection) && keepAlive;
         }
-        closeAfterReplyOfThisThread = nullptr;
+        connectionOfThisThread_ = nullptr;
         forget(*connection);
     }
     ::shutdown(sock, SHUT_RDWR);

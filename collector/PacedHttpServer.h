@@ -11,10 +11,10 @@
 #include <mutex>
 
 /// cpp-httplib's server, serving each connection through a ConnectionStream: a client that
-/// trickles is dropped at its request's deadline, requests sent back to back are each
-/// answered, and after a refusal (status 400 or above) the connection ends, since the body
-/// may lie unread and must not be taken for the next request. It serves up to `workers`
-/// connections at once; more wait their turn.
+/// trickles is dropped at its request's deadline (its reply, if it gets one, is 408),
+/// requests sent back to back are each answered, and after a refusal (status 400 or above) the
+/// connection ends, since the body may lie unread and must not be taken for the next request. It
+/// serves up to `workers` connections at once; more wait their turn.
 ///
 /// Routes and handlers are the library's; set refusal replies with setRefusalHandler(), not
 /// set_error_handler(), and stop with stopServing(), not stop(). Content readers always get
@@ -59,6 +59,7 @@ private:
     struct Connection
     {
         socket_t socket;
+        const ConnectionStream *stream = nullptr;
         bool busy = false;
         bool cut = false; ///< shut down by stopServing()
         bool closeAfterReply = false;
@@ -69,6 +70,10 @@ private:
     bool beginRequest(Connection &connection);
     bool endRequest(Connection &connection);
     void forget(Connection &connection);
+
+    // The connection the calling thread serves: the library calls the refusal handler on the
+    // thread that runs process_and_close_socket(), without saying which connection it is for.
+    static thread_local Connection *connectionOfThisThread_;
 
     ConnectionPacing pacing_;
     Handler refusalHandler_;

@@ -364,6 +364,15 @@ TEST_F(HostileClients, slowClientsAreDroppedAndOthersServed)
         trickler.join();
     EXPECT_EQ(dropped, 15);
     EXPECT_EQ(treeBelow(storage_), wholeReportIn(id));
+    // Those cut off within their request line get no reply and no log line.
+    for (const std::string &line : logLines()) {
+        if (line.find(" refused ") != std::string::npos) {
+            EXPECT_NE(line.find(" refused 408 \"POST\" \"/upload.php\" from -: \"The request "
+                                "did not arrive in time.\""),
+                      std::string::npos)
+                << line;
+        }
+    }
 }
 
 TEST_F(HostileClients, clientKeepingTheMinimumRateIsServed)
