@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
 /// What one report may hold besides its dump. The reporter's own fields are a line or a short

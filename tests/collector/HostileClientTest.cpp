@@ -419,6 +419,23 @@ TEST_F(HostileClients, manyUploadsAtOnceAreStoredByteForByte)
     EXPECT_EQ(treeBelow(storage_).size(), uploads * wholeReportIn("x").size());
 }
 
+TEST_F(HostileClients, stopClosesIdleConnectionsWithoutWaitingForTheGrace)
+{
+    CollectorServer::Settings graced = settings();
+    graced.stopGrace = 40s;
+    startServer(graced);
+    const std::string boundary = reporterBoundary();
+    RawConnection connection(server_->port());
+    connection.send(sized(boundary, report(boundary)));
+    const std::optional<RawReply> reply = connection.readReply(20s);
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->status, 200) << reply->body;
+    const auto stopping = std::chrono::steady_clock::now();
+    server_->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 20s);
+    EXPECT_TRUE(connection.endsWithoutMore(20s));
+}
+
 TEST_F(HostileClients, stopLetsAnUploadInFlightFinishWithinTheGrace)
 {
     const std::string boundary = reporterBoundary();
