@@ -237,7 +237,8 @@ void CollectorServer::handleUpload(const httplib::Request &request, httplib::Res
     } else if (report->fault() != IncomingReport::Fault::None) {
         answerFailure(response, *report);
     } else if (!whole) {
-        answer(response, 408, "The request body did not arrive whole in time.");
+        // A body cut off by its deadline becomes 408 on its way out.
+        answer(response, 400, "The request body broke off before its end.");
     } else if (!reader.finish()) {
         answer(response, 400, malformedBody(reader.error()));
     } else if (!report->commit(

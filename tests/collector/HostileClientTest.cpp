@@ -375,6 +375,23 @@ TEST_F(HostileClients, slowClientsAreDroppedAndOthersServed)
     }
 }
 
+TEST_F(HostileClients, uploadThatStopsMidBodyGets408AndLeavesNothing)
+{
+    CollectorServer::Settings paced = settings();
+    paced.pacing.requestTimeout = 500ms;
+    startServer(paced);
+    const std::string boundary = reporterBoundary();
+    const std::string upload = sized(boundary, report(boundary));
+    RawConnection connection(server_->port());
+    connection.send(upload.substr(0, upload.size() - 10));
+    const std::optional<RawReply> reply = connection.readReply(20s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 408);
+    EXPECT_EQ(reply->body, "The request did not arrive in time.");
+    EXPECT_TRUE(connection.endsWithoutMore(20s));
+    EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
+}
+
 TEST_F(HostileClients, clientKeepingTheMinimumRateIsServed)
 {
     CollectorServer::Settings paced = settings();
