@@ -1,5 +1,6 @@
 #include "CollectorOptions.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -60,33 +61,48 @@ bool failWith(std::string *error, std::string message)
 bool parseCollectorOptions(const std::vector<std::string> &arguments, CollectorOptions &options,
                            std::string *error)
 {
+    static const std::vector<std::string> withValue = {
+        "--port",     "--storage",   "--max-size", "--max-field-size", "--request-timeout",
+        "--min-rate", "--stop-grace"};
+    CollectorServer::Settings &server = options.server;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &option = arguments[i];
         if (option == "--help") {
             options.help = true;
             continue;
         }
-        if (option != "--port" && option != "--storage" && option != "--max-size")
+        if (std::find(withValue.begin(), withValue.end(), option) == withValue.end())
             return failWith(error, "unknown argument '" + option + "'");
         if (i + 1 == arguments.size())
             return failWith(error, option + " needs a value");
         const std::string &value = arguments[++i];
+        const std::string wrong = ", not '" + value + "'";
         std::uint64_t number = 0;
         if (option == "--storage") {
             if (value.empty())
                 return failWith(error, "--storage needs a folder");
-            options.storageDir = value;
+            server.storageDir = value;
         } else if (option == "--port") {
             if (!parseCount(value, 65535, number))
-                return failWith(error,
-                                "--port takes a number from 0 to 65535, not '" + value + "'");
+                return failWith(error, "--port takes a number from 0 to 65535" + wrong);
             options.port = static_cast<int>(number);
+        } else if (option == "--request-timeout" || option == "--stop-grace") {
+            const bool grace = option == "--stop-grace";
+            if (!parseCount(value, 86400, number) || (number == 0 && !grace))
+                return failWith(error, option + " takes whole seconds from " + (grace ? "0" : "1") +
+                                           " to 86400" + wrong);
+            (grace ? server.stopGrace : server.pacing.requestTimeout) =
+                std::chrono::seconds(number);
         } else {
             if (!parseSize(value, number))
-                return failWith(error, "--max-size takes a positive byte count such as 1048576 "
-                                       "or 64M, not '" +
-                                           value + "'");
-            options.maxBodySize = number;
+                return failWith(
+                    error, option + " takes a positive byte count such as 1048576 or 64M" + wrong);
+            if (option == "--max-size")
+                server.maxBodySize = number;
+            else if (option == "--max-field-size")
+                server.reportLimits.maxFieldSize = static_cast<std::size_t>(number);
+            else
+                server.pacing.minBytesPerSecond = number;
         }
     }
     return true;
@@ -94,7 +110,9 @@ bool parseCollectorOptions(const std::vector<std::string> &arguments, CollectorO
 
 std::string collectorUsage()
 {
-    return "Usage: crashcollector [--port N] [--storage DIR] [--max-size BYTES] [--help]\n"
+    return "Usage: crashcollector [--port N] [--storage DIR] [--max-size BYTES]\n"
+           "                      [--max-field-size BYTES] [--request-timeout SECONDS]\n"
+           "                      [--min-rate BYTES] [--stop-grace SECONDS] [--help]\n"
            "\n"
            "Receives crash reports POSTed as multipart/form-data to\n"
            "http://127.0.0.1:PORT/upload.php and stores each one in its own folder\n"
@@ -109,6 +127,15 @@ std::string collectorUsage()
            "  --storage DIR     folder for the reports (default ./reports, created if missing)\n"
            "  --max-size BYTES  largest request body accepted, larger ones get 413\n"
            "                    (default 1G; K, M and G suffixes are binary multiples)\n"
+           "  --max-field-size BYTES\n"
+           "                    largest text part, larger ones get 413 (default 64K)\n"
+           "  --request-timeout SECONDS\n"
+           "                    time a request may take from its first byte, plus one\n"
+           "                    second per --min-rate bytes it has sent (default 10)\n"
+           "  --min-rate BYTES  the rate that earns a request more time (default 16K)\n"
+           "  --stop-grace SECONDS\n"
+           "                    on SIGINT or SIGTERM, time left to uploads in flight before\n"
+           "                    they are dropped (default 5)\n"
            "  --help            show this text and exit\n"
            "\n"
            "Prints one line when it listens, then one line per report or refused request.\n"

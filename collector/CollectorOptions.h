@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
+#include "CollectorServer.h"
+
 #include <string>
 #include <vector>
 
@@ -9,15 +9,16 @@
 struct CollectorOptions
 {
     int port = 8080;
-    std::filesystem::path storageDir = "reports";
-    std::uint64_t maxBodySize = std::uint64_t{1} << 30;
+    CollectorServer::Settings server;
     bool help = false;
 };
 
 /// Parses the arguments after the program name into options, starting from the defaults:
-/// "--port N" (0 to 65535), "--storage DIR", "--max-size BYTES" (a number, optionally followed
-/// by K, M or G for binary multiples) and "--help". Returns false and sets *error (when given)
-/// for an unknown argument, a missing value or a value out of range.
+/// "--port N" (0 to 65535), "--storage DIR", the byte counts "--max-size", "--max-field-size"
+/// and "--min-rate" (a number, optionally followed by K, M or G for binary multiples), the
+/// times in whole seconds "--request-timeout" (1 or more) and "--stop-grace" (0 or more), and
+/// "--help". Returns false and sets *error (when given) for an unknown argument, a missing
+/// value or a value out of range.
 bool parseCollectorOptions(const std::vector<std::string> &arguments, CollectorOptions &options,
                            std::string *error);
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ConnectionPacing.h"
 #include "ReportStore.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,11 +14,12 @@
 #include <thread>
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 class ContentReader;
 } // namespace httplib
+
+class PacedHttpServer;
 
 /// Receives crash reports on http://127.0.0.1:PORT/upload.php and stores each one through a
 /// ReportStore. It serves on a thread of its own (plus the HTTP library's worker threads) from
@@ -31,14 +34,21 @@ public:
     struct Settings
     {
         std::filesystem::path storageDir = "reports";
-        /// Largest request body accepted; larger ones are refused with 413.
+        /// Largest request body accepted, counted as it arrives, chunked or not; larger ones
+        /// are refused with 413.
         std::uint64_t maxBodySize = std::uint64_t{1} << 30;
+        ReportLimits reportLimits;
+        ConnectionPacing pacing;
+        /// How long stop() lets uploads in flight go on before it cuts them off.
+        std::chrono::milliseconds stopGrace{5'000};
+        /// Connections served at once; a slow client holds one until its deadline.
+        std::size_t workers = 64;
         /// Where the log lines go; when empty, to standard output, flushed per line.
         LogSink log;
     };
 
     explicit CollectorServer(Settings settings);
-    /// Stops serving and waits for the serving thread.
+    /// Stops serving (see stop()) and waits for the serving thread.
     ~CollectorServer();
     CollectorServer(const CollectorServer &) = delete;
     CollectorServer &operator=(const CollectorServer &) = delete;
@@ -58,7 +68,9 @@ public:
     /// True from a successful start() until the server stopped serving.
     bool isServing() const { return serving_; }
 
-    /// Stops accepting, lets the serving thread end and joins it. Safe to call more than once.
+    /// Stops accepting and closes idle connections; uploads in flight get the stop grace to
+    /// finish, then they are dropped and their partial folders removed. Returns when the
+    /// serving thread has ended. Safe to call more than once.
     void stop();
 
 private:
@@ -69,7 +81,7 @@ private:
 
     Settings settings_;
     ReportStore store_;
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<PacedHttpServer> http_;
     std::thread thread_;
     std::atomic<bool> serving_{false};
     std::mutex logMutex_;

@@ -1,11 +1,10 @@
 #include "IncomingReport.h"
 
 #include "FileWriting.h"
-#include "JsonText.h"
-#include "UtcTime.h"
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -21,54 +20,78 @@ bool isKnownField(const std::string &name)
     return std::find(knownFields.begin(), knownFields.end(), name) != knownFields.end();
 }
 
-fs::path dumpPath(const fs::path &folder)
+fs::path fieldPath(const fs::path &folder, const std::string &name)
 {
-    return folder / dumpFileName;
+    return folder / "fields" / (name + ".txt");
 }
 
 } // namespace
 
-IncomingReport::IncomingReport(std::string id, fs::path folder)
-    : id_(std::move(id)), folder_(std::move(folder)), received_(std::chrono::system_clock::now())
-{}
+IncomingReport::IncomingReport(std::string id, fs::path folder, ReportLimits limits)
+    : id_(std::move(id)), folder_(std::move(folder)), limits_(limits)
+{
+    summary_.id = id_;
+    summary_.received = std::chrono::system_clock::now();
+    summary_.dumpFile = dumpFileName;
+}
 
 IncomingReport::~IncomingReport()
 {
     if (committed_)
         return;
-    dumpOut_.close();
+    partFile_.close();
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
 }
 
-bool IncomingReport::fail(std::string reason, bool inStore)
+bool IncomingReport::fail(std::string reason, Fault fault)
 {
     failure_ = std::move(reason);
-    failedInStore_ = inStore;
+    fault_ = fault;
     return false;
 }
 
-bool IncomingReport::beginPart(const std::string &name, const std::string &filename)
+bool IncomingReport::openPartFile(const fs::path &target)
 {
+    partFile_.open(temporaryNameFor(target), std::ios::binary | std::ios::trunc);
+    return partFile_ ? true : fail("cannot create " + target.filename().string(), Fault::Store);
+}
+
+bool IncomingReport::beginPart(const std::string &name, bool isFile, const std::string &filename)
+{
+    if (++parts_ > limits_.maxParts)
+        return fail("more than " + std::to_string(limits_.maxParts) + " parts", Fault::TooLarge);
+    currentName_ = name;
     if (name == dumpField) {
         if (dumpBegun_)
-            return fail("more than one upload_file_minidump part", false);
+            return fail("more than one upload_file_minidump part", Fault::Sender);
         dumpBegun_ = true;
-        dumpFilename_ = filename;
+        summary_.dumpClientFilename = filename;
         current_ = PartKind::Dump;
-        dumpOut_.open(temporaryNameFor(dumpPath(folder_)), std::ios::binary | std::ios::trunc);
-        return dumpOut_ ? true : fail("cannot create the dump file", true);
+        return openPartFile(folder_ / dumpFileName);
     }
     if (isKnownField(name)) {
-        const auto [slot, inserted] = fields_.emplace(name, std::string());
-        if (!inserted)
-            return fail("field " + name + " sent twice", false);
+        if (!summary_.fields.emplace(name, std::string()).second)
+            return fail("field " + name + " sent twice", Fault::Sender);
         current_ = PartKind::Field;
-        currentField_ = &slot->second;
-        return true;
+        std::error_code ec;
+        fs::create_directory(folder_ / "fields", ec);
+        if (ec)
+            return fail("cannot create the fields folder: " + ec.message(), Fault::Store);
+        return openPartFile(fieldPath(folder_, name));
     }
-    extras_.push_back(ExtraPart{name, filename, {}, 0});
-    current_ = PartKind::Extra;
+    summary_.otherParts.push_back(ReportSummary::OtherPart{name, isFile, filename, {}, 0});
+    current_ = isFile ? PartKind::OtherFile : PartKind::OtherText;
+    return true;
+}
+
+bool IncomingReport::appendText(std::string &text, const char *data, std::size_t size)
+{
+    if (size > limits_.maxFieldSize - text.size())
+        return fail("part " + currentName_ + " is larger than " +
+                        std::to_string(limits_.maxFieldSize) + " bytes",
+                    Fault::TooLarge);
+    text.append(data, size);
     return true;
 }
 
@@ -76,84 +99,60 @@ bool IncomingReport::appendToPart(const char *data, std::size_t size)
 {
     switch (current_) {
     case PartKind::Dump:
-        dumpOut_.write(data, static_cast<std::streamsize>(size));
-        dumpSize_ += size;
-        return dumpOut_ ? true : fail("cannot write the dump file", true);
+        summary_.dumpSize += size;
+        break;
     case PartKind::Field:
-        currentField_->append(data, size);
-        return true;
-    case PartKind::Extra:
-        if (extras_.empty())
-            return true; // bytes before the first part: the multipart preamble
-        extras_.back().size += size;
-        if (extras_.back().filename.empty())
-            extras_.back().value.append(data, size);
+        if (!appendText(summary_.fields[currentName_], data, size))
+            return false;
+        break;
+    case PartKind::OtherText:
+        summary_.otherParts.back().size += size;
+        return appendText(summary_.otherParts.back().value, data, size);
+    case PartKind::OtherFile:
+        summary_.otherParts.back().size += size;
         return true;
     }
-    return true;
+    partFile_.write(data, static_cast<std::streamsize>(size));
+    return partFile_ ? true : fail("cannot write the " + currentName_ + " file", Fault::Store);
+}
+
+bool IncomingReport::endPart()
+{
+    current_ = PartKind::OtherFile;
+    if (!partFile_.is_open())
+        return true;
+    partFile_.close();
+    return partFile_ ? true : fail("cannot write the " + currentName_ + " file", Fault::Store);
 }
 
 const std::string *IncomingReport::field(const std::string &name) const
 {
-    const auto found = fields_.find(name);
-    return found == fields_.end() ? nullptr : &found->second;
+    const auto found = summary_.fields.find(name);
+    return found == summary_.fields.end() ? nullptr : &found->second;
 }
 
 bool IncomingReport::commit(const ReportSender &sender)
 {
     if (!dumpBegun_)
-        return fail("the request has no upload_file_minidump file part", false);
-    dumpOut_.close();
-    if (!dumpOut_)
-        return fail("cannot write the dump file", true);
+        return fail("the request has no upload_file_minidump file part", Fault::Sender);
+    if (!endPart())
+        return false;
     std::string error;
-    if (!publishFile(temporaryNameFor(dumpPath(folder_)), dumpPath(folder_), &error))
-        return fail(error, true);
+    const fs::path dump = folder_ / dumpFileName;
+    if (!publishFile(temporaryNameFor(dump), dump, &error))
+        return fail(error, Fault::Store);
     std::error_code ec;
     fs::create_directory(folder_ / "fields", ec);
     if (ec)
-        return fail("cannot create the fields folder: " + ec.message(), true);
-    for (const auto &[name, value] : fields_) {
-        if (!writeFileAtomically(folder_ / "fields" / (name + ".txt"), value, &error))
-            return fail(error, true);
+        return fail("cannot create the fields folder: " + ec.message(), Fault::Store);
+    for (const auto &entry : summary_.fields) {
+        const fs::path target = fieldPath(folder_, entry.first);
+        if (!publishFile(temporaryNameFor(target), target, &error))
+            return fail(error, Fault::Store);
     }
-    if (!writeFileAtomically(folder_ / "report.json", summaryJson(sender), &error))
-        return fail(error, true);
+    summary_.sender = sender;
+    if (!writeFileAtomically(folder_ / "report.json", summaryJson(summary_), &error))
+        return fail(error, Fault::Store);
     committed_ = true;
     return true;
-}
-
-std::string IncomingReport::summaryJson(const ReportSender &sender) const
-{
-    std::string json = "{\n";
-    json += "  \"id\": " + jsonQuoted(id_) + ",\n";
-    json += "  \"received\": " + jsonQuoted(formatUtc(received_, "%Y-%m-%dT%H:%M:%SZ")) + ",\n";
-    json += "  \"senderAddress\": " + jsonQuoted(sender.address) + ",\n";
-    json += "  \"userAgent\": " + jsonQuoted(sender.userAgent) + ",\n";
-    json += "  \"fields\": {";
-    const char *separator = "\n";
-    for (const auto &[name, value] : fields_) {
-        json += separator;
-        json += "    " + jsonQuoted(name) + ": " + jsonQuoted(value);
-        separator = ",\n";
-    }
-    json += fields_.empty() ? "},\n" : "\n  },\n";
-    json += "  \"dump\": {\"file\": " + jsonQuoted(dumpFileName) +
-            ", \"size\": " + std::to_string(dumpSize_) +
-            ", \"clientFilename\": " + jsonQuoted(dumpFilename_) + "},\n";
-    json += "  \"otherParts\": [";
-    separator = "\n";
-    for (const ExtraPart &part : extras_) {
-        json += separator;
-        json += "    {\"name\": " + jsonQuoted(part.name);
-        if (part.filename.empty())
-            json += ", \"value\": " + jsonQuoted(part.value);
-        else
-            json += ", \"clientFilename\": " + jsonQuoted(part.filename);
-        json += ", \"size\": " + std::to_string(part.size) + "}";
-        separator = ",\n";
-    }
-    json += extras_.empty() ? "]\n" : "\n  ]\n";
-    json += "}\n";
-    return json;
 }

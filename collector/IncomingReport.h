@@ -1,18 +1,18 @@
 #pragma once
 
-#include <chrono>
+#include "ReportSummary.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
-#include <vector>
 
-/// Who sent a report, as recorded in its summary.
-struct ReportSender
+/// What one report may hold besides its dump. The reporter's own fields are a line or a short
+/// text each, so a text part over the limit is refused rather than held.
+struct ReportLimits
 {
-    std::string address;
-    std::string userAgent;
+    std::size_t maxFieldSize = 64 * 1024; ///< bytes of one text part
+    std::size_t maxParts = 64;
 };
 
 /// One report while its multipart parts arrive, stored in its own folder:
@@ -21,14 +21,24 @@ struct ReportSender
 ///                             (comments_, os, prod, ver)
 ///   report.json               a summary with every field, escaped; written last, so a folder
 ///                             without it is a report still arriving (or abandoned)
-/// Each file is written under a hidden temporary name and renamed when whole. Parts with other
-/// names never become file names: text ones go into report.json, file ones are only noted there.
-/// Destroying a report that was not committed removes its folder. Used by one thread at a time.
+/// The dump and the fields go to their files as they arrive, each under a hidden temporary
+/// name that is renamed when the report is whole. Parts with other names never become file
+/// names: text ones go into report.json, file ones are only noted there. Destroying a report
+/// that was not committed removes its folder. Used by one thread at a time.
 class IncomingReport
 {
 public:
+    /// Whose fault a failure is: the sender's (a malformed form), a limit's, or the store's.
+    enum class Fault
+    {
+        None,
+        Sender,
+        TooLarge,
+        Store
+    };
+
     /// Takes over an empty folder that was just created for identifier id.
-    IncomingReport(std::string id, std::filesystem::path folder);
+    IncomingReport(std::string id, std::filesystem::path folder, ReportLimits limits);
     ~IncomingReport();
     IncomingReport(const IncomingReport &) = delete;
     IncomingReport &operator=(const IncomingReport &) = delete;
@@ -36,66 +46,59 @@ public:
     const std::string &id() const { return id_; }
     const std::filesystem::path &folder() const { return folder_; }
 
-    /// Starts the next part, named name; filename is the client's file name ("" for a text
-    /// part) and is only recorded. Returns false and sets failure() when the part repeats a
-    /// known field or a second dump arrives (the sender's fault), or the dump file cannot be
-    /// created (the store's fault).
-    bool beginPart(const std::string &name, const std::string &filename);
+    /// Starts the next part, named name; isFile tells whether it came with a filename
+    /// parameter, whose value filename is only recorded. Returns false and sets failure() when
+    /// the part repeats a known field, a second dump arrives or the parts are too many (the
+    /// sender's fault or a limit), or a file cannot be created (the store's fault).
+    bool beginPart(const std::string &name, bool isFile, const std::string &filename);
 
-    /// Appends bytes to the current part. Returns false and sets failure() when the dump file
-    /// cannot be written.
+    /// Appends bytes to the current part. Returns false and sets failure() when a text part
+    /// grows over the limit or a file cannot be written.
     bool appendToPart(const char *data, std::size_t size);
 
-    /// True once a part named "upload_file_minidump" has begun.
-    bool hasDump() const { return dumpBegun_; }
+    /// Ends the current part. Returns false and sets failure() when its file cannot be
+    /// written.
+    bool endPart();
 
     /// Number of dump bytes received so far.
-    std::uint64_t dumpSize() const { return dumpSize_; }
+    std::uint64_t dumpSize() const { return summary_.dumpSize; }
 
     /// The value of a known text field, or nullptr if it was not sent.
     const std::string *field(const std::string &name) const;
 
-    /// Writes the fields and the summary and gives the dump its final name. Returns false and
-    /// sets failure() when no dump part was sent or a file cannot be written; the folder is then
-    /// removed by the destructor. After success the folder stays.
+    /// Gives the dump and the fields their final names and writes the summary. Returns false
+    /// and sets failure() when no dump part was sent or a file cannot be written; the folder
+    /// is then removed by the destructor. After success the folder stays.
     bool commit(const ReportSender &sender);
 
     /// Why the last failing call failed.
     const std::string &failure() const { return failure_; }
-    /// True when that failure lies with the store (a file could not be written), false when
-    /// it lies with what was sent.
-    bool failedInStore() const { return failedInStore_; }
+    /// Whose fault that failure was; None before any failure.
+    Fault fault() const { return fault_; }
 
 private:
-    struct ExtraPart
-    {
-        std::string name;
-        std::string filename;
-        std::string value; // kept only for text parts
-        std::uint64_t size = 0;
-    };
     enum class PartKind
     {
         Field,
         Dump,
-        Extra
+        OtherText,
+        OtherFile
     };
 
-    bool fail(std::string reason, bool inStore);
-    std::string summaryJson(const ReportSender &sender) const;
+    bool fail(std::string reason, Fault fault);
+    bool openPartFile(const std::filesystem::path &target);
+    bool appendText(std::string &text, const char *data, std::size_t size);
 
     std::string id_;
     std::filesystem::path folder_;
-    std::chrono::system_clock::time_point received_;
-    std::map<std::string, std::string> fields_;
-    std::vector<ExtraPart> extras_;
-    PartKind current_ = PartKind::Extra;
-    std::string *currentField_ = nullptr;
+    ReportLimits limits_;
+    ReportSummary summary_;
+    std::size_t parts_ = 0;
+    PartKind current_ = PartKind::OtherFile;
+    std::string currentName_;
+    std::ofstream partFile_;
     bool dumpBegun_ = false;
-    std::string dumpFilename_;
-    std::ofstream dumpOut_;
-    std::uint64_t dumpSize_ = 0;
     bool committed_ = false;
     std::string failure_;
-    bool failedInStore_ = false;
+    Fault fault_ = Fault::None;
 };

@@ -9,7 +9,9 @@
 
 namespace fs = std::filesystem;
 
-ReportStore::ReportStore(fs::path root) : root_(std::move(root)) {}
+ReportStore::ReportStore(fs::path root, ReportLimits limits)
+    : root_(std::move(root)), limits_(limits)
+{}
 
 bool ReportStore::prepare(std::string *error) const
 {
@@ -40,7 +42,7 @@ std::unique_ptr<IncomingReport> ReportStore::open(std::string *error) const
         fs::path folder = root_ / id;
         std::error_code ec;
         if (fs::create_directory(folder, ec))
-            return std::make_unique<IncomingReport>(std::move(id), std::move(folder));
+            return std::make_unique<IncomingReport>(std::move(id), std::move(folder), limits_);
         if (ec) {
             if (error)
                 *error = "cannot create " + folder.string() + ": " + ec.message();

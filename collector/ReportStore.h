@@ -11,7 +11,8 @@
 class ReportStore
 {
 public:
-    explicit ReportStore(std::filesystem::path root);
+    /// Reports opened here keep to limits.
+    ReportStore(std::filesystem::path root, ReportLimits limits);
 
     /// The storage folder as given.
     const std::filesystem::path &root() const { return root_; }
@@ -32,4 +33,5 @@ public:
 
 private:
     std::filesystem::path root_;
+    ReportLimits limits_;
 };

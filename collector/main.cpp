@@ -38,7 +38,7 @@ int main(int argc, char *argv[])
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    CollectorServer server({options.storageDir, options.maxBodySize, {}});
+    CollectorServer server(options.server);
     if (!server.start(options.port, &error)) {
         std::cerr << "crashcollector: " << error << "\n";
         return 1;
@@ -52,6 +52,7 @@ int main(int argc, char *argv[])
             break;
     }
     const bool stoppedBySignal = server.isServing();
+    // Stops accepting at once; uploads in flight get the stop grace, then are dropped.
     server.stop();
     if (!stoppedBySignal) {
         std::cerr << "crashcollector: the server stopped unexpectedly\n";

@@ -1,12 +1,14 @@
 #include "CollectorOptions.h"
+#include "TestTable.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct OptionsCase
+using std::chrono::seconds;
+
+struct OptionsCase : testTable::Row
 {
-    const char *label;
     std::vector<std::string> arguments;
     bool accepted;
     int port;
@@ -30,8 +32,8 @@ TEST_P(CommandLine, parsesOrRefuses)
         return;
     }
     EXPECT_EQ(options.port, row.port);
-    EXPECT_EQ(options.storageDir, row.storage);
-    EXPECT_EQ(options.maxBodySize, row.maxBodySize);
+    EXPECT_EQ(options.server.storageDir, row.storage);
+    EXPECT_EQ(options.server.maxBodySize, row.maxBodySize);
     EXPECT_EQ(options.help, row.help);
 }
 
@@ -40,28 +42,86 @@ const std::uint64_t GiB = std::uint64_t{1} << 30;
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLine,
     testing::Values(
-        OptionsCase{"defaults", {}, true, 8080, "reports", GiB, false},
-        OptionsCase{"all",
+        OptionsCase{{"defaults"}, {}, true, 8080, "reports", GiB, false},
+        OptionsCase{{"all"},
                     {"--port", "0", "--storage", "/tmp/r", "--max-size", "64M"},
                     true,
                     0,
                     "/tmp/r",
                     64u << 20,
                     false},
-        OptionsCase{"highestPort", {"--port", "65535"}, true, 65535, "reports", GiB, false},
-        OptionsCase{"plainBytes", {"--max-size", "1000"}, true, 8080, "reports", 1000, false},
-        OptionsCase{"kibibytes", {"--max-size", "4K"}, true, 8080, "reports", 4096, false},
-        OptionsCase{"help", {"--help"}, true, 8080, "reports", GiB, true},
-        OptionsCase{"portTooHigh", {"--port", "65536"}, false, 0, "", 0, false},
-        OptionsCase{"portNegative", {"--port", "-1"}, false, 0, "", 0, false},
-        OptionsCase{"portNotNumber", {"--port", "80x"}, false, 0, "", 0, false},
-        OptionsCase{"portMissing", {"--port"}, false, 0, "", 0, false},
-        OptionsCase{"storageEmpty", {"--storage", ""}, false, 0, "", 0, false},
-        OptionsCase{"sizeZero", {"--max-size", "0"}, false, 0, "", 0, false},
-        OptionsCase{"sizeOverflow", {"--max-size", "99999999999999999999"}, false, 0, "", 0, false},
-        OptionsCase{"sizeSuffixOverflow", {"--max-size", "17179869184G"}, false, 0, "", 0, false},
-        OptionsCase{"sizeSuffixAlone", {"--max-size", "G"}, false, 0, "", 0, false},
-        OptionsCase{"unknown", {"--verbose"}, false, 0, "", 0, false}),
-    [](const testing::TestParamInfo<OptionsCase> &info) { return info.param.label; });
+        OptionsCase{{"highestPort"}, {"--port", "65535"}, true, 65535, "reports", GiB, false},
+        OptionsCase{{"plainBytes"}, {"--max-size", "1000"}, true, 8080, "reports", 1000, false},
+        OptionsCase{{"kibibytes"}, {"--max-size", "4K"}, true, 8080, "reports", 4096, false},
+        OptionsCase{{"help"}, {"--help"}, true, 8080, "reports", GiB, true},
+        OptionsCase{{"portTooHigh"}, {"--port", "65536"}, false, 0, "", 0, false},
+        OptionsCase{{"portNegative"}, {"--port", "-1"}, false, 0, "", 0, false},
+        OptionsCase{{"portNotNumber"}, {"--port", "80x"}, false, 0, "", 0, false},
+        OptionsCase{{"portMissing"}, {"--port"}, false, 0, "", 0, false},
+        OptionsCase{{"storageEmpty"}, {"--storage", ""}, false, 0, "", 0, false},
+        OptionsCase{{"sizeZero"}, {"--max-size", "0"}, false, 0, "", 0, false},
+        OptionsCase{
+            {"sizeOverflow"}, {"--max-size", "99999999999999999999"}, false, 0, "", 0, false},
+        OptionsCase{{"sizeSuffixOverflow"}, {"--max-size", "17179869184G"}, false, 0, "", 0, false},
+        OptionsCase{{"sizeSuffixAlone"}, {"--max-size", "G"}, false, 0, "", 0, false},
+        OptionsCase{{"unknown"}, {"--verbose"}, false, 0, "", 0, false}),
+    testTable::ByLabel());
+
+struct PacingCase : testTable::Row
+{
+    std::vector<std::string> arguments;
+    bool accepted;
+    std::size_t maxFieldSize;
+    seconds requestTimeout;
+    std::uint64_t minRate;
+    seconds stopGrace;
+};
+
+class PacingOptions : public testing::TestWithParam<PacingCase>
+{
+};
+
+TEST_P(PacingOptions, setLimitsAndTimes)
+{
+    const PacingCase &row = GetParam();
+    CollectorOptions options;
+    std::string error;
+    ASSERT_EQ(parseCollectorOptions(row.arguments, options, &error), row.accepted) << error;
+    if (!row.accepted) {
+        EXPECT_EQ(error.rfind(row.arguments.front() + " takes ", 0), 0u) << error;
+        return;
+    }
+    EXPECT_EQ(options.server.reportLimits.maxFieldSize, row.maxFieldSize);
+    EXPECT_EQ(options.server.pacing.requestTimeout, row.requestTimeout);
+    EXPECT_EQ(options.server.pacing.minBytesPerSecond, row.minRate);
+    EXPECT_EQ(options.server.stopGrace, row.stopGrace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PacingOptions,
+    testing::Values(
+        PacingCase{{"defaults"}, {}, true, 64 * 1024, seconds(10), 16 * 1024, seconds(5)},
+        PacingCase{{"all"},
+                   {"--max-field-size", "1K", "--request-timeout", "2", "--min-rate", "100",
+                    "--stop-grace", "0"},
+                   true,
+                   1024,
+                   seconds(2),
+                   100,
+                   seconds(0)},
+        PacingCase{{"longestTimes"},
+                   {"--request-timeout", "86400", "--stop-grace", "86400"},
+                   true,
+                   64 * 1024,
+                   seconds(86400),
+                   16 * 1024,
+                   seconds(86400)},
+        PacingCase{{"fieldSizeZero"}, {"--max-field-size", "0"}, false, 0, {}, 0, {}},
+        PacingCase{{"rateZero"}, {"--min-rate", "0"}, false, 0, {}, 0, {}},
+        PacingCase{{"timeoutZero"}, {"--request-timeout", "0"}, false, 0, {}, 0, {}},
+        PacingCase{{"timeoutTooLong"}, {"--request-timeout", "86401"}, false, 0, {}, 0, {}},
+        PacingCase{{"graceNegative"}, {"--stop-grace", "-1"}, false, 0, {}, 0, {}},
+        PacingCase{{"graceFraction"}, {"--stop-grace", "0.5"}, false, 0, {}, 0, {}}),
+    testTable::ByLabel());
 
 } // namespace

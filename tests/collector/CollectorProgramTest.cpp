@@ -1,5 +1,6 @@
 #include "CollectorServer.h"
 #include "CollectorTestSupport.h"
+#include "RawConnection.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -172,6 +173,32 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramStops, testing::Values(SIGINT, SIGTERM)
                              return info.param == SIGINT ? "SIGINT" : "SIGTERM";
                          });
 
+TEST(Program, dropsAnUploadStillTricklingAfterTheStopGrace)
+{
+    TemporaryDirectory temporary;
+    const fs::path storage = fs::path(temporary.path()) / "r";
+    RunningProgram program(
+        {"--port", "0", "--storage", "r", "--stop-grace", "1", "--request-timeout", "600"},
+        fs::path(temporary.path()));
+    const std::optional<std::string> first = program.readLine(20s);
+    ASSERT_TRUE(first);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(*first, match, listeningLine)) << *first;
+    const std::string boundary = reporterBoundary();
+    const std::string body = reporterBody(boundary, {{"prod", "P"}}, "upload_file_minidump",
+                                          "/x.dmp", std::string(4096, 'd'));
+    RawConnection connection(std::stoi(match[1].str()));
+    ASSERT_TRUE(connection.send(uploadHead(boundary, lengthHeader(body)) +
+                                body.substr(0, body.size() / 2)));
+    for (int i = 0; i < 200 && treeBelow(storage).empty(); ++i)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_FALSE(treeBelow(storage).empty());
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.exitCode(20s), 0);
+    EXPECT_EQ(treeBelow(storage), std::vector<std::string>{});
+}
+
 TEST(Program, storesUnderReportsInWorkingFolderByDefault)
 {
     TemporaryDirectory temporary;
@@ -220,8 +247,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrongCommandLine,
 TEST(Program, exitsWith1WhenThePortIsTaken)
 {
     TemporaryDirectory temporary;
-    CollectorServer occupant(
-        {fs::path(temporary.path()) / "other", 1024, [](const std::string &) {}});
+    CollectorServer::Settings settings;
+    settings.storageDir = fs::path(temporary.path()) / "other";
+    settings.log = [](const std::string &) {};
+    CollectorServer occupant(settings);
     std::string error;
     ASSERT_TRUE(occupant.start(0, &error)) << error;
     RunningProgram program({"--port", std::to_string(occupant.port()), "--storage", "r"},

@@ -1,0 +1,65 @@
+#include "ClientText.h"
+#include "TestTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct QuotingCase : testTable::Row
+{
+    std::string bytes;
+    std::string text;   // utf8Text(bytes)
+    std::string quoted; // logQuoted(bytes)
+};
+
+class ClientTextCase : public testing::TestWithParam<QuotingCase>
+{
+};
+
+TEST_P(ClientTextCase, becomesUtf8AndOnePrintableLine)
+{
+    EXPECT_EQ(utf8Text(GetParam().bytes), GetParam().text);
+    EXPECT_EQ(logQuoted(GetParam().bytes), GetParam().quoted);
+}
+
+const std::string fffd = "\xef\xbf\xbd";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClientTextCase,
+    testing::Values(
+        QuotingCase{{"empty"}, "", "", "\"\""},
+        QuotingCase{{"quoteAndBackslash"}, "a\"b\\c", "a\"b\\c", "\"a\\\"b\\\\c\""},
+        QuotingCase{{"lineEnds"},
+                    " mail@example.com\nline two\r\n",
+                    " mail@example.com\nline two\r\n",
+                    "\" mail@example.com\\nline two\\r\\n\""},
+        QuotingCase{{"controlsAndDel"},
+                    std::string("\0\x01\t\x1b\x1f\x7f", 6),
+                    std::string("\0\x01\t\x1b\x1f\x7f", 6),
+                    "\"\\u0000\\u0001\\t\\u001b\\u001f\\u007f\""},
+        QuotingCase{{"terminalEscape"},
+                    "G\x1b[31mET\x1b]0;title\x07",
+                    "G\x1b[31mET\x1b]0;title\x07",
+                    "\"G\\u001b[31mET\\u001b]0;title\\u0007\""},
+        QuotingCase{{"validUtf8Kept"},
+                    "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+                    "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+                    "\"\\u00e9\\u20ac\\ud83d\\ude00\""},
+        QuotingCase{{"c1ControlEscaped"}, "\xc2\x9b", "\xc2\x9b", "\"\\u009b\""},
+        QuotingCase{{"loneContinuation"}, "a\x80z", "a" + fffd + "z", "\"a\\ufffdz\""},
+        // One replacement for the maximal subpart, as the submission library decodes it.
+        QuotingCase{{"truncatedSequence"}, "\xe2\x82", fffd, "\"\\ufffd\""},
+        QuotingCase{{"truncatedBeforeZero"},
+                    std::string("\xe2\x82\0z", 4),
+                    fffd + std::string("\0z", 2),
+                    "\"\\ufffd\\u0000z\""},
+        QuotingCase{{"overlongSlash"}, "\xc0\xaf", fffd + fffd, "\"\\ufffd\\ufffd\""},
+        QuotingCase{
+            {"surrogateHalf"}, "\xed\xa0\x80", fffd + fffd + fffd, "\"\\ufffd\\ufffd\\ufffd\""},
+        QuotingCase{{"aboveUnicode"},
+                    "\xf4\x90\x80\x80",
+                    fffd + fffd + fffd + fffd,
+                    "\"\\ufffd\\ufffd\\ufffd\\ufffd\""}),
+    testTable::ByLabel());
+
+} // namespace

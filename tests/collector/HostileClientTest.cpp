@@ -1,0 +1,491 @@
+#include "CollectorServerFixture.h"
+#include "RawConnection.h"
+#include "TestTable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <random>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string dumpBytes("MDMP\0\r\n--\r\n\xff", 12);
+
+std::string report(const std::string &boundary, const std::string &dump = dumpBytes)
+{
+    return reporterBody(boundary, ordinaryFields, "upload_file_minidump", "/tmp/a.dmp", dump);
+}
+
+// A part as the reporter writes its text fields; header lines go between the delimiter and
+// the empty line.
+std::string textPart(const std::string &boundary, const std::string &headerLines,
+                     const std::string &value)
+{
+    return "--" + boundary + "\r\n" + headerLines + "\r\n" + value + "\r\n";
+}
+
+std::string namedPart(const std::string &boundary, const std::string &name,
+                      const std::string &value)
+{
+    return textPart(boundary, "Content-Disposition: form-data; name=\"" + name + "\"\r\n", value);
+}
+
+// A dump part without the closing delimiter after it.
+std::string filePart(const std::string &boundary, const std::string &filename,
+                     const std::string &data)
+{
+    const std::string body = reporterBody(boundary, {}, "upload_file_minidump", filename, data);
+    return body.substr(0, body.rfind("--" + boundary + "--"));
+}
+
+// A report with more parts before the ordinary ones.
+std::string reportAfter(const std::string &boundary, const std::string &parts)
+{
+    return parts + report(boundary);
+}
+
+std::string sized(const std::string &boundary, const std::string &body)
+{
+    return uploadHead(boundary, lengthHeader(body)) + body;
+}
+
+std::string chunked(const std::string &boundary, const std::string &body, std::size_t chunkSize)
+{
+    return uploadHead(boundary, "Transfer-Encoding: chunked\r\n") + chunkedBody(body, chunkSize);
+}
+
+std::string manyParts(const std::string &boundary, int count, const std::string &name)
+{
+    std::string parts;
+    for (int i = 0; i < count; ++i)
+        parts += namedPart(boundary, name + std::to_string(i), "v");
+    return parts;
+}
+
+constexpr std::uint64_t bodyLimit = 256 * 1024;
+
+struct HostileCase : testTable::Row
+{
+    std::function<std::string(const std::string &boundary)> request;
+    std::size_t pieceSize;
+    std::chrono::milliseconds pause;
+    int status;
+    std::string replyText;
+};
+
+class HostileClient : public CollectorServerFixture, public testing::WithParamInterface<HostileCase>
+{
+protected:
+    void SetUp() override { startServer(withMaxBodySize(bodyLimit)); }
+};
+
+TEST_P(HostileClient, getsTheRightAnswer)
+{
+    const HostileCase &row = GetParam();
+    const std::string boundary = reporterBoundary();
+    RawConnection connection(server_->port());
+    ASSERT_TRUE(connection.connected());
+    // An early refusal may close the connection while the body is still going out.
+    connection.send(row.request(boundary), row.pieceSize, row.pause);
+    const std::optional<RawReply> reply = connection.readReply(20s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, row.status) << reply->body;
+    EXPECT_NE(reply->body.find(row.replyText), std::string::npos) << reply->body;
+    if (row.status == 200) {
+        const std::string id = idInReply(reply->body);
+        EXPECT_EQ(treeBelow(storage_), wholeReportIn(id));
+        EXPECT_EQ(readFile(storage_ / id / "upload_file_minidump.dmp"), dumpBytes);
+        return;
+    }
+    EXPECT_TRUE(connection.endsWithoutMore(20s));
+    EXPECT_NE(logLineContaining("refused " + std::to_string(row.status)), "");
+    EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
+}
+
+const std::size_t whole = std::string::npos;
+const std::string stored = "Thank you. Your crash report was received as ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileClient,
+    testing::Values(
+        HostileCase{{"chunksOf1"},
+                    [](const std::string &b) { return chunked(b, report(b), 1); },
+                    whole,
+                    0ms,
+                    200,
+                    stored},
+        HostileCase{{"chunksOf46"},
+                    [](const std::string &b) { return chunked(b, report(b), 46); },
+                    whole,
+                    0ms,
+                    200,
+                    stored},
+        HostileCase{{"chunksOf47"},
+                    [](const std::string &b) { return chunked(b, report(b), 47); },
+                    whole,
+                    0ms,
+                    200,
+                    stored},
+        HostileCase{{"chunksOf1InPieces"},
+                    [](const std::string &b) { return chunked(b, report(b), 1); },
+                    7,
+                    1ms,
+                    200,
+                    stored},
+        HostileCase{{"piecesOf1"},
+                    [](const std::string &b) { return sized(b, report(b)); },
+                    1,
+                    1ms,
+                    200,
+                    stored},
+        HostileCase{{"piecesOf46"},
+                    [](const std::string &b) { return sized(b, report(b)); },
+                    46,
+                    2ms,
+                    200,
+                    stored},
+        HostileCase{{"closingWithoutLineEnd"},
+                    [](const std::string &b) {
+                        const std::string body = report(b);
+                        return sized(b, body.substr(0, body.size() - 2));
+                    },
+                    whole,
+                    0ms,
+                    200,
+                    stored},
+        HostileCase{
+            {"sizedBodyOverLimit"},
+            [](const std::string &b) { return sized(b, report(b, std::string(bodyLimit, 'x'))); },
+            whole,
+            0ms,
+            413,
+            "larger than this receiver accepts"},
+        // Many parts of few content bytes: only the body's own length passes the limit.
+        HostileCase{{"chunkedBodyOverLimit"},
+                    [](const std::string &b) {
+                        return chunked(b, reportAfter(b, manyParts(b, 40, std::string(8000, 'n'))),
+                                       16 * 1024);
+                    },
+                    whole,
+                    0ms,
+                    413,
+                    "larger than this receiver accepts"},
+        HostileCase{{"oversizedTextField"},
+                    [](const std::string &b) {
+                        return sized(
+                            b, reportAfter(b, namedPart(b, "notes", std::string(100'000, '\x1b'))));
+                    },
+                    whole,
+                    0ms,
+                    413,
+                    "part notes is larger than 65536 bytes"},
+        HostileCase{
+            {"tooManyParts"},
+            [](const std::string &b) { return sized(b, reportAfter(b, manyParts(b, 70, "x"))); },
+            whole,
+            0ms,
+            413,
+            "more than 64 parts"},
+        HostileCase{{"differentContentLengths"},
+                    [](const std::string &b) {
+                        const std::string body = report(b);
+                        return uploadHead(b, lengthHeader(body) + "Content-Length: 5\r\n") + body;
+                    },
+                    whole,
+                    0ms,
+                    400,
+                    "the Content-Length headers disagree"},
+        HostileCase{{"plusSignLength"},
+                    [](const std::string &b) {
+                        const std::string body = report(b);
+                        return uploadHead(b, "Content-Length: +" + std::to_string(body.size()) +
+                                                 "\r\n") +
+                               body;
+                    },
+                    whole,
+                    0ms,
+                    400,
+                    "the Content-Length is not a decimal number"},
+        HostileCase{{"negativeLength"},
+                    [](const std::string &b) {
+                        return uploadHead(b, "Content-Length: -1\r\n") + report(b);
+                    },
+                    whole,
+                    0ms,
+                    400,
+                    "the Content-Length is not a decimal number"},
+        HostileCase{{"lengthAndChunked"},
+                    [](const std::string &b) {
+                        const std::string body = chunkedBody(report(b), 100);
+                        return uploadHead(b,
+                                          lengthHeader(body) + "Transfer-Encoding: chunked\r\n") +
+                               body;
+                    },
+                    whole,
+                    0ms,
+                    400,
+                    "both a Content-Length and a Transfer-Encoding"},
+        HostileCase{{"otherTransferCoding"},
+                    [](const std::string &b) {
+                        return uploadHead(b, "Transfer-Encoding: gzip, chunked\r\n") +
+                               chunkedBody(report(b), 100);
+                    },
+                    whole,
+                    0ms,
+                    400,
+                    "the only Transfer-Encoding accepted is chunked"},
+        HostileCase{{"partWithoutName"},
+                    [](const std::string &b) {
+                        return sized(
+                            b,
+                            reportAfter(b, textPart(b, "Content-Disposition: form-data\r\n", "v")));
+                    },
+                    whole,
+                    0ms,
+                    400,
+                    "a part has no name"},
+        HostileCase{{"partWithoutDisposition"},
+                    [](const std::string &b) {
+                        return sized(
+                            b, reportAfter(b, textPart(b, "Content-Type: text/plain\r\n", "v")));
+                    },
+                    whole,
+                    0ms,
+                    400,
+                    "a part has no Content-Disposition"}),
+    testTable::ByLabel());
+
+class HostileClients : public CollectorServerFixture
+{
+protected:
+    // Until an upload has its folder, so that it is in flight.
+    void waitForAFolder()
+    {
+        for (int i = 0; i < 200 && treeBelow(storage_).empty(); ++i)
+            std::this_thread::sleep_for(100ms);
+        ASSERT_FALSE(treeBelow(storage_).empty());
+    }
+};
+
+TEST_F(HostileClients, refusalMidBodyEndsTheConnection)
+{
+    const std::string boundary = reporterBoundary();
+    // The second dump holds what would read as requests if the rest of the body were taken
+    // for new ones.
+    const std::string smuggled = "GET / HTTP/1.1\r\n\r\nPOST /x HTTP/1.1\r\n\r\n";
+    const std::string twoDumps =
+        filePart(boundary, "/a.dmp", "A") +
+        filePart(boundary, "/b.dmp", smuggled + std::string(100'000, 'B')) + "--" + boundary +
+        "--\r\n";
+    RawConnection connection(server_->port());
+    connection.send(sized(boundary, twoDumps) + sized(boundary, report(boundary)));
+    const std::optional<RawReply> reply = connection.readReply(20s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 400);
+    EXPECT_NE(reply->head.find("Connection: close\r\n"), std::string::npos) << reply->head;
+    EXPECT_EQ(reply->body, "Refused: more than one upload_file_minidump part.");
+    EXPECT_TRUE(connection.endsWithoutMore(20s));
+    const std::vector<std::string> log = logLines();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string &line) {
+                                return line.find(" refused ") != std::string::npos;
+                            }),
+              1)
+        << testing::PrintToString(log);
+    EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
+}
+
+TEST_F(HostileClients, pipelinedUploadsAreEachAnswered)
+{
+    const std::string boundary = reporterBoundary();
+    RawConnection connection(server_->port());
+    connection.send(sized(boundary, report(boundary, "first")) +
+                    chunked(boundary, report(boundary, "second"), 100) +
+                    sized(boundary, report(boundary, "third")));
+    for (const char *dump : {"first", "second", "third"}) {
+        const std::optional<RawReply> reply = connection.readReply(20s);
+        ASSERT_TRUE(reply) << dump;
+        EXPECT_EQ(reply->status, 200) << reply->body;
+        const std::string id = idInReply(reply->body);
+        ASSERT_FALSE(id.empty()) << reply->body;
+        EXPECT_EQ(readFile(storage_ / id / "upload_file_minidump.dmp"), dump);
+    }
+}
+
+TEST_F(HostileClients, methodWithControlBytesIsQuotedInTheLog)
+{
+    RawConnection connection(server_->port());
+    connection.send("G\x1b[31mET\x1b]0;owned\x07\x9b /upload.php HTTP/1.1\r\nHost: x\r\n\r\n");
+    const std::optional<RawReply> reply = connection.readReply(20s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 400);
+    const std::string line = logLineContaining("refused 400");
+    EXPECT_NE(line.find("\"G\\u001b[31mET\\u001b]0;owned\\u0007\\ufffd\""), std::string::npos)
+        << line;
+    EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7f; }))
+        << testing::PrintToString(line);
+}
+
+// A client that sends one byte at a time, until the server ends the connection or 20 s pass.
+void trickle(int port, const std::string &bytes, std::atomic<int> &dropped)
+{
+    RawConnection connection(port);
+    for (std::size_t at = 0; at < bytes.size() && at < 200; ++at) {
+        if (!connection.send(bytes.substr(at, 1))) {
+            ++dropped;
+            return;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+TEST_F(HostileClients, slowClientsAreDroppedAndOthersServed)
+{
+    CollectorServer::Settings paced = settings();
+    paced.workers = 4;
+    paced.pacing.requestTimeout = 1s;
+    startServer(paced);
+    const std::string boundary = reporterBoundary();
+    const std::string upload = sized(boundary, report(boundary));
+    std::atomic<int> dropped{0};
+    std::vector<std::thread> tricklers;
+    for (int i = 0; i < 15; ++i)
+        tricklers.emplace_back(trickle, server_->port(), upload, std::ref(dropped));
+    std::this_thread::sleep_for(200ms);
+    // Served while the tricklers hold more connections than there are workers.
+    const std::string id = storedId(postReport(ordinaryFields, "/a.dmp", "normal"));
+    for (std::thread &trickler : tricklers)
+        trickler.join();
+    EXPECT_EQ(dropped, 15);
+    EXPECT_EQ(treeBelow(storage_), wholeReportIn(id));
+    // Those cut off within their request line get no reply and no log line.
+    for (const std::string &line : logLines()) {
+        if (line.find(" refused ") != std::string::npos) {
+            EXPECT_NE(line.find(" refused 408 \"POST\" \"/upload.php\" from -: \"The request "
+                                "did not arrive in time.\""),
+                      std::string::npos)
+                << line;
+        }
+    }
+}
+
+TEST_F(HostileClients, uploadThatStopsMidBodyGets408AndLeavesNothing)
+{
+    CollectorServer::Settings paced = settings();
+    paced.pacing.requestTimeout = 500ms;
+    startServer(paced);
+    const std::string boundary = reporterBoundary();
+    const std::string upload = sized(boundary, report(boundary));
+    RawConnection connection(server_->port());
+    connection.send(upload.substr(0, upload.size() - 10));
+    const std::optional<RawReply> reply = connection.readReply(20s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 408);
+    EXPECT_EQ(reply->body, "The request did not arrive in time.");
+    EXPECT_TRUE(connection.endsWithoutMore(20s));
+    EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
+}
+
+TEST_F(HostileClients, clientKeepingTheMinimumRateIsServed)
+{
+    CollectorServer::Settings paced = settings();
+    paced.pacing.requestTimeout = 1s;
+    paced.pacing.minBytesPerSecond = 1024;
+    startServer(paced);
+    const std::string boundary = reporterBoundary();
+    const std::string dump(3000, 'd');
+    // About 2 KiB a second: the upload takes longer than the time-out alone allows.
+    RawConnection connection(server_->port());
+    connection.send(sized(boundary, report(boundary, dump)), 100, 50ms);
+    const std::optional<RawReply> reply = connection.readReply(20s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200) << reply->body;
+    EXPECT_EQ(readFile(storage_ / idInReply(reply->body) / "upload_file_minidump.dmp"), dump);
+}
+
+TEST_F(HostileClients, manyUploadsAtOnceAreStoredByteForByte)
+{
+    constexpr int uploads = 100;
+    std::vector<std::string> dumps(uploads);
+    std::vector<std::string> replies(uploads);
+    std::mt19937 generator(11);
+    for (std::string &dump : dumps) {
+        dump.resize(64 * 1024 + generator() % 4096);
+        for (char &byte : dump)
+            byte = static_cast<char>(generator());
+    }
+    std::vector<std::thread> clients;
+    for (int i = 0; i < uploads; ++i)
+        clients.emplace_back([&, i] {
+            const httplib::Result result = postReport(ordinaryFields, "/a.dmp", dumps[i]);
+            replies[i] = result ? result->body : httplib::to_string(result.error());
+        });
+    for (std::thread &client : clients)
+        client.join();
+    for (int i = 0; i < uploads; ++i) {
+        const std::string id = idInReply(replies[i]);
+        ASSERT_FALSE(id.empty()) << i << ": " << replies[i];
+        EXPECT_EQ(readFile(storage_ / id / "upload_file_minidump.dmp"), dumps[i]) << i;
+    }
+    EXPECT_EQ(treeBelow(storage_).size(), uploads * wholeReportIn("x").size());
+}
+
+TEST_F(HostileClients, stopClosesIdleConnectionsWithoutWaitingForTheGrace)
+{
+    CollectorServer::Settings graced = settings();
+    graced.stopGrace = 40s;
+    startServer(graced);
+    const std::string boundary = reporterBoundary();
+    RawConnection connection(server_->port());
+    connection.send(sized(boundary, report(boundary)));
+    const std::optional<RawReply> reply = connection.readReply(20s);
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->status, 200) << reply->body;
+    const auto stopping = std::chrono::steady_clock::now();
+    server_->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 20s);
+    EXPECT_TRUE(connection.endsWithoutMore(20s));
+}
+
+TEST_F(HostileClients, stopLetsAnUploadInFlightFinishWithinTheGrace)
+{
+    const std::string boundary = reporterBoundary();
+    const std::string upload = sized(boundary, report(boundary));
+    RawConnection connection(server_->port());
+    connection.send(upload.substr(0, upload.size() / 2));
+    waitForAFolder();
+    std::thread stopper([this] { server_->stop(); });
+    std::this_thread::sleep_for(300ms);
+    connection.send(upload.substr(upload.size() / 2));
+    const std::optional<RawReply> reply = connection.readReply(20s);
+    stopper.join();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200) << reply->body;
+    EXPECT_EQ(treeBelow(storage_), wholeReportIn(idInReply(reply->body)));
+    EXPECT_FALSE(RawConnection(server_->port()).connected());
+}
+
+TEST_F(HostileClients, stopDropsAnUploadStillTricklingAfterTheGrace)
+{
+    CollectorServer::Settings graced = settings();
+    graced.stopGrace = 300ms;
+    graced.pacing.requestTimeout = 60s;
+    startServer(graced);
+    const std::string boundary = reporterBoundary();
+    const std::string upload = sized(boundary, report(boundary));
+    RawConnection connection(server_->port());
+    connection.send(upload.substr(0, upload.size() / 2));
+    waitForAFolder();
+    server_->stop();
+    EXPECT_FALSE(server_->isServing());
+    EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
+    EXPECT_FALSE(connection.readReply(20s).has_value());
+}
+
+} // namespace
