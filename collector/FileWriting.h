@@ -12,9 +12,3 @@ std::filesystem::path temporaryNameFor(const std::filesystem::path &target);
 /// (when given) if the rename fails; the temporary is then left for the caller to remove.
 bool publishFile(const std::filesystem::path &temporary, const std::filesystem::path &target,
                  std::string *error);
-
-/// Writes bytes under temporaryNameFor(target), then publishes it as target, so nobody sees a
-/// half-written target. Returns false and sets *error (when given) on any failure; the
-/// temporary is removed then and target is untouched.
-bool writeFileAtomically(const std::filesystem::path &target, std::string_view bytes,
-                         std::string *error);

@@ -2,6 +2,9 @@
 
 #include "FileWriting.h"
 
+#include <Platform.h>
+#include <Utf8Conversion.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -151,8 +154,10 @@ bool IncomingReport::commit(const ReportSender &sender)
             return fail(error, Fault::Store);
     }
     summary_.sender = sender;
-    if (!writeFileAtomically(folder_ / "report.json", summaryJson(summary_), &error))
-        return fail(error, Fault::Store);
+    // Written last and atomically: a folder without it is not a complete report.
+    if (!platform::writeTextFile(utf8ToUtf16((folder_ / "report.json").string()),
+                                 summaryJson(summary_)))
+        return fail("cannot write " + (folder_ / "report.json").string(), Fault::Store);
     committed_ = true;
     return true;
 }

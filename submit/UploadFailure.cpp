@@ -1,75 +1,49 @@
 #include "UploadFailure.h"
 
-const char *failureKindName(FailureKind kind)
-{
-    switch (kind) {
-    case FailureKind::None:
-        return "none";
-    case FailureKind::BadForm:
-        return "bad-form";
-    case FailureKind::UnreadableFile:
-        return "unreadable-file";
-    case FailureKind::Url:
-        return "url";
-    case FailureKind::NoHttpClient:
-        return "no-http-client";
-    case FailureKind::Connect:
-        return "connect";
-    case FailureKind::Tls:
-        return "tls";
-    case FailureKind::Stall:
-        return "stall";
-    case FailureKind::ReplyDeadline:
-        return "reply-deadline";
-    case FailureKind::ReplyTooLong:
-        return "reply-too-long";
-    case FailureKind::ShortReply:
-        return "short-reply";
-    case FailureKind::Exchange:
-        return "exchange";
-    case FailureKind::Status:
-        return "status";
-    case FailureKind::OverDailyLimit:
-        return "over-daily-limit";
-    }
-    return "unknown";
-}
+#include <iterator>
 
 namespace {
 
-const char *summary(FailureKind kind)
+struct KindText
 {
-    switch (kind) {
-    case FailureKind::None:
-        return "no failure";
-    case FailureKind::BadForm:
-        return "a form field name cannot be sent";
-    case FailureKind::UnreadableFile:
-        return "the report file cannot be read";
-    case FailureKind::Url:
-        return "the report URL cannot be used";
-    case FailureKind::NoHttpClient:
-        return "the HTTP client cannot be loaded";
-    case FailureKind::Connect:
-        return "no connection to the server";
-    case FailureKind::Tls:
-        return "the secure connection failed";
-    case FailureKind::Stall:
-        return "the transfer stalled";
-    case FailureKind::ReplyDeadline:
-        return "the server's reply did not arrive in time";
-    case FailureKind::ReplyTooLong:
-        return "the server's reply is too long";
-    case FailureKind::ShortReply:
-        return "the server's reply does not match its Content-Length";
-    case FailureKind::Exchange:
-        return "the exchange with the server broke off";
-    case FailureKind::Status:
-        return "the server answered with status";
-    case FailureKind::OverDailyLimit:
-        return "today's upload limit is reached";
+    FailureKind kind;
+    const char *name;
+    const char *summary;
+};
+
+/// In the order of FailureKind, so a kind's row is at its value.
+constexpr KindText kindTexts[] = {
+    {FailureKind::None, "none", "no failure"},
+    {FailureKind::BadForm, "bad-form", "a form field name cannot be sent"},
+    {FailureKind::UnreadableFile, "unreadable-file", "the report file cannot be read"},
+    {FailureKind::Url, "url", "the report URL cannot be used"},
+    {FailureKind::NoHttpClient, "no-http-client", "the HTTP client cannot be loaded"},
+    {FailureKind::Connect, "connect", "no connection to the server"},
+    {FailureKind::Tls, "tls", "the secure connection failed"},
+    {FailureKind::Stall, "stall", "the transfer stalled"},
+    {FailureKind::ReplyDeadline, "reply-deadline", "the server's reply did not arrive in time"},
+    {FailureKind::ReplyTooLong, "reply-too-long", "the server's reply is too long"},
+    {FailureKind::ShortReply, "short-reply",
+     "the server's reply does not match its Content-Length"},
+    {FailureKind::Exchange, "exchange", "the exchange with the server broke off"},
+    {FailureKind::Status, "status", "the server answered with status"},
+    {FailureKind::OverDailyLimit, "over-daily-limit", "today's upload limit is reached"},
+};
+
+constexpr bool inKindOrder()
+{
+    for (std::size_t i = 0; i < std::size(kindTexts); ++i) {
+        if (static_cast<std::size_t>(kindTexts[i].kind) != i)
+            return false;
     }
-    return "unknown failure";
+    return true;
+}
+static_assert(inKindOrder(), "kindTexts must list every FailureKind in order");
+
+const KindText &textOf(FailureKind kind)
+{
+    const auto index = static_cast<std::size_t>(kind);
+    return index < std::size(kindTexts) ? kindTexts[index] : kindTexts[0];
 }
 
 /// The detail with control bytes written as \xNN: a client message may quote what the server
@@ -93,9 +67,14 @@ std::string printable(const std::string &text)
 
 } // namespace
 
+const char *failureKindName(FailureKind kind)
+{
+    return textOf(kind).name;
+}
+
 std::string describeFailure(const UploadFailure &failure)
 {
-    std::string line = summary(failure.kind);
+    std::string line = textOf(failure.kind).summary;
     if (failure.kind == FailureKind::Status)
         line += " " + std::to_string(failure.status);
     if (!failure.detail.empty())
