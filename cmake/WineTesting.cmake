@@ -9,6 +9,9 @@ if(NOT CRASHREPORTER_WINE)
 endif()
 get_filename_component(wine_dir ${CRASHREPORTER_WINE} DIRECTORY)
 find_program(CRASHREPORTER_WINESERVER wineserver PATHS ${wine_dir} NO_DEFAULT_PATH)
+if(NOT CRASHREPORTER_WINESERVER)
+    message(FATAL_ERROR "wineserver not found beside ${CRASHREPORTER_WINE}")
+endif()
 
 set(CRASHREPORTER_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh
