@@ -18,8 +18,10 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine
     @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
 
-add_custom_command(OUTPUT ${CRASHREPORTER_WINE_PREFIX}/system.reg
-    COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh wineboot --init
+# The stamp, not a file of the prefix, is what a clean of the build removes.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/wine-prefix.stamp
+    COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh --new-prefix
+    COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/wine-prefix.stamp
     COMMENT "Making the Wine prefix for the Windows tests"
     VERBATIM)
-add_custom_target(wine_prefix DEPENDS ${CRASHREPORTER_WINE_PREFIX}/system.reg)
+add_custom_target(wine_prefix DEPENDS ${CMAKE_BINARY_DIR}/wine-prefix.stamp)
