@@ -19,7 +19,8 @@ using Ending = ScriptedHttpServer::Ending;
 
 #ifdef _WIN32
 const std::string platformName = "Windows";
-// WinINet resolves "." and ".." in the object name of every request, and no flag stops it.
+// Wine's WinINet resolves "." and ".." in the object name of a request; Windows' documentation
+// names no flag that keeps them.
 const std::string dotSegmentsRequestLine = "POST /b/u HTTP/1.1";
 #else
 const std::string platformName = "Linux";
