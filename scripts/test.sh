@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the normal and the sanitizer build, runs every test in both,
-# then gives each fuzzer a short run (FUZZ_SECONDS, default 30; 0 skips them).
+# Installs what is missing, builds the normal, the sanitizer and the Windows cross build, runs
+# every test in each (the Windows ones under Wine), then gives each fuzzer a short run
+# (FUZZ_SECONDS, default 30; 0 skips them). JOBS (default: every core) limits the build's
+# parallel jobs on a shared machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
-for preset in default sanitize; do
+# windows-cross: the submission library and its tests built for Windows, run under Wine.
+for preset in default sanitize windows-cross; do
     echo "== $preset build"
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$(nproc)"
+    cmake --build --preset "$preset" -j "${JOBS:-$(nproc)}"
     echo "== $preset tests"
     ctest --preset "$preset"
 done

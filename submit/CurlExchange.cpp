@@ -1,7 +1,6 @@
 // The HTTP exchange over libcurl, the client on Linux and other Unix systems.
 #include "CurlLibrary.h"
 #include "HttpExchange.h"
-#include "Platform.h"
 #include "Utf8Conversion.h"
 
 #include <algorithm>
@@ -260,11 +259,6 @@ FailureKind kindOf(CURLcode code)
 }
 
 } // namespace
-
-std::string userAgent()
-{
-    return std::string("CrashReporter/1.0 (") + platform::name() + ")";
-}
 
 bool exchangeOverHttp(const HttpRequest &request, const TransferOptions &options, HttpReply &reply,
                       UploadFailure &failure)

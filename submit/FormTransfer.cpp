@@ -2,6 +2,7 @@
 // length test and the decoding of the reply. The exchange itself is the platform's.
 #include "FormUpload.h"
 #include "HttpExchange.h"
+#include "Platform.h"
 #include "UrlSplit.h"
 #include "Utf8Conversion.h"
 
@@ -88,6 +89,11 @@ bool transmit(const std::u16string &url, const std::u16string &verb,
 }
 
 } // namespace
+
+std::string userAgent()
+{
+    return std::string("CrashReporter/1.0 (") + platform::name() + ")";
+}
 
 bool parseContentLength(std::string_view text, std::uint64_t &length)
 {

@@ -13,14 +13,21 @@ struct UrlParts
     std::u16string target; ///< path and "?" query, "/" when the URL has no path, at most 1023 units
 };
 
+#ifdef _WIN32
+/// Error number of a split whose scheme, host or target is longer than its limit:
+/// ERROR_INSUFFICIENT_BUFFER, as InternetCrackUrlW reports a part too long for its buffer.
+constexpr int urlPartTooLongError = 122;
+#else
 /// Error number of a split whose scheme, host or target is longer than its limit; it lies
 /// outside the numbers libcurl's URL parser reports (CURLUcode).
 constexpr int urlPartTooLongError = 1000;
+#endif
 /// Error number of a split that found no usable libcurl to parse with.
 constexpr int curlUnavailableError = 1001;
 
 /// Splits an absolute URL without decoding or escaping anything and without removing dot
 /// segments. Any scheme is accepted. Returns false when the URL is malformed or a part is
-/// longer than its limit, with the reason in *errorNumber (a CURLUcode or
-/// urlPartTooLongError); parts is then unspecified.
+/// longer than its limit, with the reason in *errorNumber (a CURLUcode, on Windows the
+/// GetLastError number of InternetCrackUrlW, or urlPartTooLongError); parts is then
+/// unspecified.
 bool splitUrl(const std::u16string &url, UrlParts &parts, int &errorNumber);

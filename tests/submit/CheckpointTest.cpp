@@ -6,14 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <process.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#endif
 #include <filesystem>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -81,12 +88,14 @@ TEST(CheckpointWrite, WritesThreeLinesAndLeavesNoTemporaryFile)
     TemporaryDirectory dir;
     const std::string path = dir.file("checkpoint");
     EXPECT_TRUE((Checkpoint{20240105, 1}).write(u16(path)));
-    EXPECT_EQ(readFile(path), "GBP1\n20240105\n1\n");
+    EXPECT_EQ(readFile(path), textFileBytes("GBP1\n20240105\n1\n"));
     EXPECT_TRUE((Checkpoint{20240106, -2}).write(u16(path)));
-    EXPECT_EQ(readFile(path), "GBP1\n20240106\n-2\n");
+    EXPECT_EQ(readFile(path), textFileBytes("GBP1\n20240106\n-2\n"));
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"checkpoint"});
 }
 
+// Size limits, forks and modes are POSIX.
+#ifndef _WIN32
 TEST(CheckpointWrite, FailureHalfWayKeepsTheOldTally)
 {
     // A file size limit of a few bytes makes the write fail in the middle of the new content.
@@ -108,7 +117,9 @@ TEST(CheckpointWrite, FailureHalfWayKeepsTheOldTally)
     EXPECT_EQ(readFile(path), "GBP1\n20240105\n5\n");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"checkpoint"});
 }
+#endif
 
+#ifndef _WIN32
 mode_t modeOf(const std::string &path)
 {
     struct stat info
@@ -121,15 +132,46 @@ bool isLink(const std::string &path)
 {
     return std::filesystem::is_symlink(std::filesystem::symlink_status(path));
 }
+#endif
 
-/// A process id that no process has: that of a child that has ended and been reaped.
-pid_t goneProcess()
+/// Whether nobody may write the file: mode 0444 on POSIX, the read-only attribute on Windows.
+bool isReadOnly(const std::string &path)
 {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(std::filesystem::u8path(path).wstring().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+#else
+    return modeOf(path) == 0444u;
+#endif
+}
+
+void makeReadOnly(const std::string &path)
+{
+    // On Windows this sets the read-only attribute.
+    using std::filesystem::perms;
+    std::filesystem::permissions(std::filesystem::u8path(path),
+                                 perms::owner_read | perms::group_read | perms::others_read);
+}
+
+/// A process id that no process has: that of a child that has ended.
+unsigned long goneProcess()
+{
+#ifdef _WIN32
+    const intptr_t child = _spawnlp(_P_NOWAIT, "cmd.exe", "cmd.exe", "/c", "exit", nullptr);
+    if (child == -1)
+        return 0;
+    const auto process = reinterpret_cast<HANDLE>(child);
+    const DWORD pid = GetProcessId(process);
+    WaitForSingleObject(process, INFINITE);
+    CloseHandle(process);
+    return pid;
+#else
     const pid_t child = ::fork();
     if (child == 0)
         ::_exit(0);
     ::waitpid(child, nullptr, 0);
-    return child;
+    return static_cast<unsigned long>(child);
+#endif
 }
 
 /// One way the checkpoint can lie: made by setUp in dir, written as "nobody" where modes bind,
@@ -163,66 +205,23 @@ TEST_P(CheckpointPlace, OnlyTheContentChanges)
     GetParam().check(dir.path());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CheckpointPlace,
-    testing::Values(
+/// The rows for every platform, then those that need POSIX folder modes, links or FIFOs.
+std::vector<PlaceCase> placeCases()
+{
+    std::vector<PlaceCase> rows{
         PlaceCase{"readOnlyFileStaysAsItIs",
                   [](const std::string &dir) {
                       writeFile(dir + "/checkpoint", oldTally);
-                      ::chmod((dir + "/checkpoint").c_str(), 0444);
+                      makeReadOnly(dir + "/checkpoint");
                   },
                   false,
                   [](const std::string &dir) {
                       EXPECT_EQ(readFile(dir + "/checkpoint"), oldTally);
-                      EXPECT_EQ(modeOf(dir + "/checkpoint"), 0444u);
-                  }},
-        PlaceCase{"writableFileInReadOnlyFolderIsRewrittenInPlace",
-                  [](const std::string &dir) {
-                      writeFile(dir + "/checkpoint", oldTally);
-                      ::chmod(dir.c_str(), 0555);
-                  },
-                  true,
-                  [](const std::string &dir) {
-                      ::chmod(dir.c_str(), 0700);
-                      EXPECT_EQ(readFile(dir + "/checkpoint"), newTally);
-                  }},
-        PlaceCase{"missingFileInReadOnlyFolderIsNotCreated",
-                  [](const std::string &dir) { ::chmod(dir.c_str(), 0555); }, false,
-                  [](const std::string &dir) {
-                      ::chmod(dir.c_str(), 0700);
-                      EXPECT_TRUE(std::filesystem::is_empty(dir));
-                  }},
-        PlaceCase{"modeIsKept",
-                  [](const std::string &dir) {
-                      writeFile(dir + "/checkpoint", oldTally);
-                      ::chmod((dir + "/checkpoint").c_str(), 0600);
-                  },
-                  true,
-                  [](const std::string &dir) {
-                      EXPECT_EQ(readFile(dir + "/checkpoint"), newTally);
-                      EXPECT_EQ(modeOf(dir + "/checkpoint"), 0600u);
-                  }},
-        PlaceCase{"symbolicLinkIsFollowed",
-                  [](const std::string &dir) {
-                      std::filesystem::create_directory(dir + "/real");
-                      writeFile(dir + "/real/tally", oldTally);
-                      std::filesystem::create_symlink("real/tally", dir + "/checkpoint");
-                  },
-                  true,
-                  [](const std::string &dir) {
-                      EXPECT_TRUE(isLink(dir + "/checkpoint"));
-                      EXPECT_EQ(readFile(dir + "/real/tally"), newTally);
-                      EXPECT_EQ(std::filesystem::directory_iterator(dir + "/real")->path(),
-                                dir + "/real/tally");
-                  }},
-        PlaceCase{"danglingLinkCreatesItsTarget",
-                  [](const std::string &dir) {
-                      std::filesystem::create_symlink("tally", dir + "/checkpoint");
-                  },
-                  true,
-                  [](const std::string &dir) {
-                      EXPECT_TRUE(isLink(dir + "/checkpoint"));
-                      EXPECT_EQ(readFile(dir + "/tally"), newTally);
+                      EXPECT_TRUE(isReadOnly(dir + "/checkpoint"));
+                      // Windows removes no read-only file, nor the folder holding it.
+                      std::filesystem::permissions(std::filesystem::u8path(dir + "/checkpoint"),
+                                                   std::filesystem::perms::owner_write,
+                                                   std::filesystem::perm_options::add);
                   }},
         PlaceCase{"secondHardLinkSeesTheNewTally",
                   [](const std::string &dir) {
@@ -231,27 +230,85 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   true,
                   [](const std::string &dir) {
-                      EXPECT_EQ(readFile(dir + "/checkpoint"), newTally);
-                      EXPECT_EQ(readFile(dir + "/other"), newTally);
+                      EXPECT_EQ(readFile(dir + "/checkpoint"), textFileBytes(newTally));
+                      EXPECT_EQ(readFile(dir + "/other"), textFileBytes(newTally));
                   }},
-        PlaceCase{"fifoIsLeftAlone",
-                  [](const std::string &dir) { ::mkfifo((dir + "/checkpoint").c_str(), 0600); },
-                  false,
+        PlaceCase{"leftoverOfAProcessThatDiedIsRemoved",
                   [](const std::string &dir) {
-                      EXPECT_EQ(std::filesystem::status(dir + "/checkpoint").type(),
-                                std::filesystem::file_type::fifo);
-                  }},
-        PlaceCase{
-            "leftoverOfAProcessThatDiedIsRemoved",
-            [](const std::string &dir) {
-                writeFile(dir + "/checkpoint", oldTally);
-                writeFile(dir + "/checkpoint.tmp" + std::to_string(goneProcess()) + "-0",
-                          "GBP1\n2024");
-            },
-            true,
-            [](const std::string &dir) { EXPECT_EQ(readFile(dir + "/checkpoint"), newTally); }}),
-    testTable::ByLabel());
+                      writeFile(dir + "/checkpoint", oldTally);
+                      writeFile(dir + "/checkpoint.tmp" + std::to_string(goneProcess()) + "-0",
+                                "GBP1\n2024");
+                  },
+                  true,
+                  [](const std::string &dir) {
+                      EXPECT_EQ(readFile(dir + "/checkpoint"), textFileBytes(newTally));
+                  }}};
+#ifndef _WIN32
+    rows.insert(
+        rows.end(),
+        {PlaceCase{"writableFileInReadOnlyFolderIsRewrittenInPlace",
+                   [](const std::string &dir) {
+                       writeFile(dir + "/checkpoint", oldTally);
+                       ::chmod(dir.c_str(), 0555);
+                   },
+                   true,
+                   [](const std::string &dir) {
+                       ::chmod(dir.c_str(), 0700);
+                       EXPECT_EQ(readFile(dir + "/checkpoint"), textFileBytes(newTally));
+                   }},
+         PlaceCase{"missingFileInReadOnlyFolderIsNotCreated",
+                   [](const std::string &dir) { ::chmod(dir.c_str(), 0555); }, false,
+                   [](const std::string &dir) {
+                       ::chmod(dir.c_str(), 0700);
+                       EXPECT_TRUE(std::filesystem::is_empty(dir));
+                   }},
+         PlaceCase{"modeIsKept",
+                   [](const std::string &dir) {
+                       writeFile(dir + "/checkpoint", oldTally);
+                       ::chmod((dir + "/checkpoint").c_str(), 0600);
+                   },
+                   true,
+                   [](const std::string &dir) {
+                       EXPECT_EQ(readFile(dir + "/checkpoint"), textFileBytes(newTally));
+                       EXPECT_EQ(modeOf(dir + "/checkpoint"), 0600u);
+                   }},
+         PlaceCase{"symbolicLinkIsFollowed",
+                   [](const std::string &dir) {
+                       std::filesystem::create_directory(dir + "/real");
+                       writeFile(dir + "/real/tally", oldTally);
+                       std::filesystem::create_symlink("real/tally", dir + "/checkpoint");
+                   },
+                   true,
+                   [](const std::string &dir) {
+                       EXPECT_TRUE(isLink(dir + "/checkpoint"));
+                       EXPECT_EQ(readFile(dir + "/real/tally"), textFileBytes(newTally));
+                       EXPECT_EQ(std::filesystem::directory_iterator(dir + "/real")->path(),
+                                 dir + "/real/tally");
+                   }},
+         PlaceCase{"danglingLinkCreatesItsTarget",
+                   [](const std::string &dir) {
+                       std::filesystem::create_symlink("tally", dir + "/checkpoint");
+                   },
+                   true,
+                   [](const std::string &dir) {
+                       EXPECT_TRUE(isLink(dir + "/checkpoint"));
+                       EXPECT_EQ(readFile(dir + "/tally"), textFileBytes(newTally));
+                   }},
+         PlaceCase{"fifoIsLeftAlone",
+                   [](const std::string &dir) { ::mkfifo((dir + "/checkpoint").c_str(), 0600); },
+                   false,
+                   [](const std::string &dir) {
+                       EXPECT_EQ(std::filesystem::status(dir + "/checkpoint").type(),
+                                 std::filesystem::file_type::fifo);
+                   }}});
+#endif
+    return rows;
+}
 
+INSTANTIATE_TEST_SUITE_P(Table, CheckpointPlace, testing::ValuesIn(placeCases()),
+                         testTable::ByLabel());
+
+#ifndef _WIN32
 TEST(CheckpointWrite, TemporaryFileOfALiveProcessStays)
 {
     TemporaryDirectory dir;
@@ -261,6 +318,7 @@ TEST(CheckpointWrite, TemporaryFileOfALiveProcessStays)
     EXPECT_TRUE((Checkpoint{20240106, 1}).write(u16(dir.file("checkpoint"))));
     EXPECT_EQ(readFile(live), "GBP1\n");
 }
+#endif
 
 TEST(CheckpointWrite, TargetThatIsADirectoryFailsAndCleansUp)
 {

@@ -1,15 +1,13 @@
 #include "FormUpload.h"
 #include "ScriptedHttpServer.h"
+#include "Sockets.h"
 #include "TestFiles.h"
 #include "TestTable.h"
 #include "TextHelpers.h"
+#include "UnderWine.h"
+#include "UrlSplit.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <ostream>
@@ -18,6 +16,16 @@
 namespace {
 
 using Ending = ScriptedHttpServer::Ending;
+
+#ifdef _WIN32
+const std::string platformName = "Windows";
+// Wine's WinINet resolves "." and ".." in the object name of a request; Windows' documentation
+// names no flag that keeps them.
+const std::string dotSegmentsRequestLine = "POST /b/u HTTP/1.1";
+#else
+const std::string platformName = "Linux";
+const std::string dotSegmentsRequestLine = "POST /a/../b/./u HTTP/1.1";
+#endif
 
 /// The head of a recorded request (up to the blank line) and its body.
 struct RecordedRequest
@@ -76,7 +84,7 @@ TEST(PostForm, WireRequestIsThePostOfTheEncodedBody)
     const std::string port = std::to_string(server.port());
     EXPECT_EQ(request.lines("Host"), std::vector<std::string>{"Host: 127.0.0.1:" + port});
     EXPECT_EQ(request.lines("User-Agent"),
-              std::vector<std::string>{"User-Agent: CrashReporter/1.0 (Linux)"});
+              std::vector<std::string>{"User-Agent: CrashReporter/1.0 (" + platformName + ")"});
     EXPECT_EQ(request.lines("Content-Type"), std::vector<std::string>{FormUpload::toUtf8Bytes(
                                                  FormUpload::contentTypeLine(boundary))});
     EXPECT_TRUE(request.lines("Expect").empty());
@@ -117,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TargetCase{"noPath", "", "POST / HTTP/1.1"},
                     TargetCase{"path", "/upload.php", "POST /upload.php HTTP/1.1"},
                     TargetCase{"query", "/u?x=1&y=2", "POST /u?x=1&y=2 HTTP/1.1"},
-                    TargetCase{"dotSegmentsKept", "/a/../b/./u", "POST /a/../b/./u HTTP/1.1"},
+                    TargetCase{"dotSegments", "/a/../b/./u", dotSegmentsRequestLine},
                     TargetCase{"fragmentDropped", "/u?x=1#part", "POST /u?x=1 HTTP/1.1"}),
     testTable::ByLabel());
 
@@ -171,6 +179,13 @@ TransferOptions quickOptions()
 TEST_P(ServerReply, DecidesResultStatusAndReply)
 {
     const ReplyCase &row = GetParam();
+    if (runningUnderWine() && row.script.cutsOffTheHead())
+        GTEST_SKIP() << "Wine's WinINet takes the end of the connection for the end of the head";
+    // Wine's WinINet has no receive time-out, so there a server silent before its head is given
+    // up at the reply deadline instead of after the stall time.
+    const FailureKind kind = runningUnderWine() && row.kind == FailureKind::Stall && row.status == 0
+                                 ? FailureKind::ReplyDeadline
+                                 : row.kind;
     ScriptedHttpServer server(row.script);
     std::u16string reply = untouched;
     int status = -1;
@@ -180,7 +195,7 @@ TEST_P(ServerReply, DecidesResultStatusAndReply)
               row.succeeds);
     EXPECT_EQ(status, row.status);
     EXPECT_EQ(reply, row.reply);
-    EXPECT_EQ(failure.kind, row.kind) << describeFailure(failure);
+    EXPECT_EQ(failure.kind, kind) << describeFailure(failure);
     if (row.kind == FailureKind::Status) {
         EXPECT_EQ(failure.status, row.status);
     }
@@ -348,18 +363,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PostForm, NobodyListeningFails)
 {
-    // A port that was free a moment ago: nothing answers there.
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr *>(&address), length), 0);
-    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length), 0);
-    ::close(probe);
     int status = -1;
     UploadFailure failure;
-    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(testSockets::unusedLoopbackPort()) + "/";
     EXPECT_FALSE(FormUpload::postForm(u16(url), {}, {}, nullptr, &status, {}, &failure));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(failure.kind, FailureKind::Connect) << describeFailure(failure);
@@ -395,7 +402,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BadUrl,
     testing::Values(BadUrlCase{"malformed", "not a url", "-?[0-9]+\n"},
                     BadUrlCase{"noHost", "http://", "-?[0-9]+\n"},
-                    BadUrlCase{"host256", "http://" + std::string(256, 'h') + "/", "1000\n"},
+                    BadUrlCase{"host256", "http://" + std::string(256, 'h') + "/",
+                               std::to_string(urlPartTooLongError) + "\n"},
                     BadUrlCase{"ftp", "ftp://127.0.0.1/upload", ""},
                     BadUrlCase{"upperCaseScheme", "HTTP://127.0.0.1/upload", ""},
                     BadUrlCase{"unknownScheme", "gopherx://127.0.0.1/", ""}),
@@ -413,6 +421,23 @@ TEST(PostForm, BadFieldNameSendsNothingAndDrawsNothing)
     EXPECT_EQ(status, 77);
     EXPECT_EQ(FormUpload::newBoundary(), next);
     EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST(PostForm, ReportPathBeyondAsciiIsOpenedAndNamed)
+{
+    // The path reaches the platform as UTF-16 (on Windows the wide-character open), so a name
+    // that no ANSI code page holds opens too; the part names it in UTF-8.
+    TemporaryDirectory dir;
+    const std::string path =
+        dir.file("r\xC3\xA9sum\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80.dmp");
+    writeFile(path, std::string("MDMP\0\x01", 6));
+    ScriptedHttpServer server({ScriptedHttpServer::reply(200, "ok"), Ending::Close});
+    ASSERT_TRUE(
+        FormUpload::postForm(u16(server.url()), {}, {{u"upload_file_minidump", u16(path)}}));
+    ASSERT_EQ(server.requests().size(), 1u);
+    const RecordedRequest request(server.requests()[0]);
+    EXPECT_NE(request.body.find("; filename=\"" + path + "\"\r\n"), std::string::npos);
+    EXPECT_NE(request.body.find(std::string("\r\n\r\nMDMP\0\x01\r\n", 12)), std::string::npos);
 }
 
 TEST(PostForm, UnreadableReportFileSendsNothing)

@@ -7,9 +7,11 @@
 
 #include <ostream>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,12 +67,40 @@ private:
     std::filesystem::path previous_;
 };
 
+#ifdef _WIN32
+/// The example's folder D:/dumps for one test, made where none was and removed with
+/// everything in it afterwards. The Wine prefix of the test run maps D: to a folder of its own.
+class ExampleFolder
+{
+public:
+    ExampleFolder() : made_(std::filesystem::create_directory(path_, error_)) {}
+    ~ExampleFolder()
+    {
+        if (made_)
+            std::filesystem::remove_all(path_, error_);
+    }
+    bool made() const { return made_; }
+
+private:
+    const std::filesystem::path path_{"D:/dumps"};
+    std::error_code error_;
+    bool made_;
+};
+#endif
+
 TEST(EncodeBody, ExampleIsByteForByte)
 {
+#ifdef _WIN32
+    const ExampleFolder folder;
+    if (!folder.made())
+        GTEST_SKIP() << "D:/dumps cannot be made here";
+    writeFile("D:/dumps/a.dmp", std::string("\x01\x00\xFF", 3));
+#else
     TemporaryDirectory dir;
     std::filesystem::create_directories(dir.file("D:/dumps"));
     writeFile(dir.file("D:/dumps/a.dmp"), std::string("\x01\x00\xFF", 3));
     const WorkingDirectory inside(dir.path());
+#endif
 
     std::string body;
     ASSERT_TRUE(FormUpload::encodeBody({{u"os", u"Windows 10"}, {u"ver", u"7.1"}},
@@ -124,6 +154,11 @@ std::string replaceAll(std::string text, const std::string &from, const std::str
 TEST_P(EncodeBodyTable, BuildsTheRows)
 {
     const BodyCase &row = GetParam();
+#ifdef _WIN32
+    for (const auto &file : row.contents)
+        if (file.first.find_first_of("\"\r\n") != std::string::npos)
+            GTEST_SKIP() << "a Windows file name cannot hold a quotation mark or a line end";
+#endif
     TemporaryDirectory dir;
     for (const auto &[name, bytes] : row.contents)
         writeFile(dir.file(name), bytes);
@@ -264,12 +299,12 @@ TEST(NewBoundary, FreshProcessGivesTheSameFirstBoundary)
     // An unseeded generator runs as if seeded with 1.
     const std::string expected = FormUpload::toUtf8Bytes(boundariesAfterSeed(1, 1)[0]);
     for (int run = 0; run < 2; ++run) {
-        std::FILE *child = ::popen(FIRST_BOUNDARY_PROGRAM, "r");
+        std::FILE *child = popen(FIRST_BOUNDARY_PROGRAM, "r");
         ASSERT_NE(child, nullptr);
         char line[128] = {};
         const bool got = std::fgets(line, sizeof line, child) != nullptr;
         // A sanitizer report in the child shows only in its exit status.
-        EXPECT_EQ(::pclose(child), 0);
+        EXPECT_EQ(pclose(child), 0);
         ASSERT_TRUE(got);
         EXPECT_EQ(std::string(line), expected + "\n");
     }
@@ -356,6 +391,7 @@ TEST(ReadWholeFileFailure, MissingFileOrDirectory)
     EXPECT_FALSE(FormUpload::readWholeFile(u"", buffer));
 }
 
+#ifndef _WIN32
 TEST(ReadWholeFileFailure, ShortReadIsNotWhole)
 {
     // sysfs reports a size of a whole page for attributes that hold a few bytes.
@@ -365,6 +401,7 @@ TEST(ReadWholeFileFailure, ShortReadIsNotWhole)
     std::string buffer;
     EXPECT_FALSE(FormUpload::readWholeFile(u16(attribute), buffer));
 }
+#endif
 
 TEST(ReadWholeFileFailure, FourGibibytesOrMore)
 {
@@ -380,7 +417,7 @@ TEST(ReadWholeFileFailure, FourGibibytesOrMore)
     EXPECT_EQ(body, disposition + "f\"; filename=\"" + path + "\"\r\n" + octetStream + "\r\n");
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
 TEST(ReadWholeFileFailure, NoMemoryFailsThePartInsteadOfEndingTheProgram)
 {
     TemporaryDirectory dir;

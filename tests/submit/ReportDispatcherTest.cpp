@@ -3,13 +3,19 @@
 #include "TestFiles.h"
 #include "TestTable.h"
 #include "TextHelpers.h"
+#include "UnderWine.h"
+#include "WaitingPipe.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <ctime>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -50,7 +56,11 @@ TEST(CurrentUtcDayNumber, IsTodaysUtcDate)
     const auto utcDay = [] {
         const std::time_t now = std::time(nullptr);
         std::tm utc{};
+#ifdef _WIN32
+        gmtime_s(&utc, &now);
+#else
         gmtime_r(&now, &utc);
+#endif
         return (utc.tm_year + 1900) * 10000 + (utc.tm_mon + 1) * 100 + utc.tm_mday;
     };
     const int before = utcDay();
@@ -68,7 +78,7 @@ TEST_F(Dispatch, NoFileStartsEmptyAndTheFirstSuccessWritesIt)
     std::u16string reply;
     EXPECT_EQ(send(dispatcher, &reply), DispatchResult::Sent);
     EXPECT_EQ(reply, u"stored");
-    EXPECT_EQ(readFile(checkpoint), "GBP1\n20240229\n1\n");
+    EXPECT_EQ(readFile(checkpoint), textFileBytes("GBP1\n20240229\n1\n"));
 }
 
 struct TallyCase : testTable::Row
@@ -85,7 +95,7 @@ TEST_P(DispatchTally, SuccessRewritesTheFile)
 {
     ReportDispatcher dispatcher = dispatcherOn(GetParam().before);
     EXPECT_EQ(send(dispatcher), DispatchResult::Sent);
-    EXPECT_EQ(readFile(checkpoint), GetParam().after);
+    EXPECT_EQ(readFile(checkpoint), textFileBytes(GetParam().after));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,6 +123,8 @@ class DispatchOutcome : public Dispatch, public testing::WithParamInterface<Outc
 
 TEST_P(DispatchOutcome, FailureLeavesTallyAndFileAlone)
 {
+    if (runningUnderWine() && GetParam().script.cutsOffTheHead())
+        GTEST_SKIP() << "Wine's WinINet takes the end of the connection for the end of the head";
     const std::string before = "GBP1\n20240229\n5\n";
     ReportDispatcher dispatcher = dispatcherOn(before);
     server.setScript(GetParam().script);
@@ -176,10 +188,12 @@ TEST_P(UnbuildableForm, FailsWithoutNetwork)
     const UnbuildableCase &row = GetParam();
     ReportDispatcher dispatcher = dispatcherOn("GBP1\n20240229\n5\n");
     FormMap files;
+    std::optional<WaitingPipe> pipe;
     if (!row.reportFile.empty()) {
-        const std::string path = dir.file(row.reportFile);
+        std::string path = dir.file(row.reportFile);
         if (row.setUp == "fifo") {
-            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            pipe.emplace(dir, row.reportFile);
+            path = pipe->path();
         } else if (row.setUp == "folder") {
             ASSERT_TRUE(std::filesystem::create_directory(path));
         }
@@ -205,16 +219,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Dispatch, CheckpointThatIsAFifoCountsInMemoryAndStaysAFifo)
 {
-    ASSERT_EQ(::mkfifo(checkpoint.c_str(), 0600), 0);
-    ReportDispatcher dispatcher(u16(checkpoint), fixedDay(today));
+    const WaitingPipe pipe(dir, "checkpoint-fifo");
+    ReportDispatcher dispatcher(u16(pipe.path()), fixedDay(today));
     EXPECT_EQ(dispatcher.tallyDate(), -1);
     EXPECT_EQ(send(dispatcher), DispatchResult::Sent);
     EXPECT_EQ(dispatcher.tallyCount(), 1);
-    struct stat info
-    {
-    };
-    ASSERT_EQ(::stat(checkpoint.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(pipe.stillAPipe());
 }
 
 TEST_F(Dispatch, EmptyPathCountsInMemoryOnly)
@@ -227,6 +237,28 @@ TEST_F(Dispatch, EmptyPathCountsInMemoryOnly)
     EXPECT_EQ(std::filesystem::directory_iterator(dir.path()),
               std::filesystem::directory_iterator());
 }
+
+#ifdef _WIN32
+TEST_F(Dispatch, CheckpointHeldWithoutSharingIsNeitherReadNorWritten)
+{
+    // Another program holds the file open and shares it with nobody: it can be neither read
+    // nor replaced, so the tally lives in memory and the file stays as it was.
+    const std::string before = "GBP1\n20240229\n5\n";
+    writeFile(checkpoint, before);
+    const HANDLE held = CreateFileW(std::filesystem::u8path(checkpoint).wstring().c_str(),
+                                    GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ReportDispatcher dispatcher(u16(checkpoint), fixedDay(today));
+    EXPECT_EQ(dispatcher.tallyDate(), -1);
+    EXPECT_EQ(send(dispatcher), DispatchResult::Sent);
+    EXPECT_EQ(dispatcher.tallyCount(), 1);
+    CloseHandle(held);
+    EXPECT_EQ(readFile(checkpoint), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+#endif
 
 TEST_F(Dispatch, UnwritableFileStillSentAndCountedInMemory)
 {
@@ -283,10 +315,10 @@ TEST_F(Dispatch, ClockIsReadOncePerDispatch)
     });
     EXPECT_EQ(send(dispatcher), DispatchResult::Sent);
     EXPECT_EQ(readings, 1);
-    EXPECT_EQ(readFile(checkpoint), "GBP1\n20240229\n1\n");
+    EXPECT_EQ(readFile(checkpoint), textFileBytes("GBP1\n20240229\n1\n"));
     EXPECT_EQ(send(dispatcher), DispatchResult::Sent);
     EXPECT_EQ(readings, 2);
-    EXPECT_EQ(readFile(checkpoint), "GBP1\n20240230\n1\n");
+    EXPECT_EQ(readFile(checkpoint), textFileBytes("GBP1\n20240230\n1\n"));
 }
 
 } // namespace

@@ -3,11 +3,27 @@
 #include <cstdlib>
 #include <initializer_list>
 
+namespace {
+
+void setVariable(const char *name, const char *value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value ? value : ""); // an empty value removes the variable
+#else
+    if (value)
+        ::setenv(name, value, 1);
+    else
+        ::unsetenv(name);
+#endif
+}
+
+} // namespace
+
 void bypassProxies()
 {
     for (const char *name :
          {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        ::unsetenv(name);
-    ::setenv("no_proxy", "127.0.0.1,localhost,::1", 1);
-    ::setenv("NO_PROXY", "127.0.0.1,localhost,::1", 1);
+        setVariable(name, nullptr);
+    setVariable("no_proxy", "127.0.0.1,localhost,::1");
+    setVariable("NO_PROXY", "127.0.0.1,localhost,::1");
 }

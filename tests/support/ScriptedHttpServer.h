@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Sockets.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -7,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-/// An HTTP server on 127.0.0.1 made of raw sockets, for tests that need exact control of the
-/// bytes: it records every request byte for byte and answers each connection with the scripted
-/// bytes, then ends the connection the scripted way. Connections are served one after the
-/// other on the server's own thread. It listens from construction on, so it is ready before
-/// the first request; the destructor stops it and closes every connection.
+/// An HTTP server on 127.0.0.1 made of raw sockets (POSIX or Winsock), for tests that need exact
+/// control of the bytes: it records every request byte for byte and answers each connection with
+/// the scripted bytes, then ends the connection the scripted way. Connections are served one after
+/// the other on the server's own thread. It listens from construction on, so it is ready before the
+/// first request; the destructor stops it and closes every connection.
 class ScriptedHttpServer
 {
 public:
@@ -43,6 +45,13 @@ public:
             Script script(std::move(reply), Ending::Trickle);
             script.trickleMilliseconds = milliseconds;
             return script;
+        }
+
+        /// Whether the connection ends before the reply head does.
+        bool cutsOffTheHead() const
+        {
+            return ending != Ending::Stall && reply.find("\r\n\r\n") == std::string::npos &&
+                   reply.compare(0, 5, "HTTP/") == 0;
         }
 
         std::string reply; ///< raw bytes: status line, headers, body, exactly as sent
@@ -77,18 +86,17 @@ public:
 
 private:
     void serve();
-    bool readRequest(int connection, std::string &request, bool headOnly);
-    bool waitReadable(int fd);
-    bool sendUnlessStopped(int connection, const char *bytes, std::size_t length);
+    bool readRequest(testSockets::Socket connection, std::string &request, bool headOnly);
+    bool sendUnlessStopped(testSockets::Socket connection, const char *bytes, std::size_t length);
 
-    int listener_ = -1;
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
+    testSockets::Socket listener_ = testSockets::noSocket;
+    testSockets::Socket wakeRead_ = testSockets::noSocket;
+    testSockets::Socket wakeWrite_ = testSockets::noSocket;
     std::uint16_t port_ = 0;
     mutable std::mutex mutex_;
     Script script_;
     std::vector<std::string> requests_;
-    std::vector<int> held_;
+    std::vector<testSockets::Socket> held_;
     int connections_ = 0;
     std::atomic<std::uint64_t> fillerSent_{0};
     std::thread thread_;

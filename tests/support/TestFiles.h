@@ -3,7 +3,7 @@
 #include <string>
 
 /// A fresh directory under the system's temporary directory, removed with everything in it
-/// when the owner goes.
+/// when the owner goes. Paths here are UTF-8, on Windows too.
 class TemporaryDirectory
 {
 public:

@@ -1,5 +1,14 @@
 #include "Unprivileged.h"
 
+#ifdef _WIN32
+
+bool asUnprivilegedUser(const std::string &, const std::function<bool()> &work)
+{
+    return work();
+}
+
+#else
+
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,3 +45,5 @@ bool asUnprivilegedUser(const std::string &folder, const std::function<bool()> &
     int status = 0;
     return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+#endif

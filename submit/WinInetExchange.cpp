@@ -1,0 +1,467 @@
+// The HTTP exchange over WinINet, the client on Windows.
+//
+// WinINet runs in its asynchronous mode and this thread waits for each call with a deadline,
+// so the caller still blocks until the exchange is over. In the blocking mode Wine's WinINet
+// takes the time-out options but a silent server held HttpSendRequestW for 30 s whatever they
+// said, and closing the handles from another thread did not end the call. Waited for this way,
+// the exchange gives up at its deadline and closes the handles: on Windows that cancels the
+// pending call; Wine's goes on in the background until the server lets go, holding nothing of
+// the caller's.
+#include "HttpExchange.h"
+#include "Utf8Conversion.h"
+
+#include <windows.h>
+#include <wininet.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int okStatus = 200;
+
+struct InternetCloser
+{
+    void operator()(HINTERNET handle) const noexcept { InternetCloseHandle(handle); }
+};
+
+using InternetHandle = std::unique_ptr<void, InternetCloser>;
+
+struct EventCloser
+{
+    void operator()(HANDLE event) const noexcept { CloseHandle(event); }
+};
+
+using Event = std::unique_ptr<void, EventCloser>;
+
+/// A point on the steady clock as an atomic can hold it; 0 while it has not come.
+using Moment = std::atomic<Clock::rep>;
+
+Clock::time_point at(const Moment &moment)
+{
+    return Clock::time_point(Clock::duration(moment.load()));
+}
+
+/// What the status callback, on WinINet's threads, tells the waiting caller, and the memory a
+/// pending call reads or writes. Each handle that names it as its context holds a reference,
+/// given back when WinINet reports the handle closing, and so does the exchange: a call that
+/// WinINet goes on with after the exchange has given up (Wine's does, until the server lets
+/// go) never touches freed memory, and the caller does not wait for it.
+struct Progress
+{
+    Event completed{CreateEventW(nullptr, FALSE, FALSE, nullptr)}; ///< a pending call ended
+    Event moved{CreateEventW(nullptr, FALSE, FALSE, nullptr)};     ///< the exchange went on
+    std::atomic<int> references{1};
+    std::atomic<DWORD> error{ERROR_SUCCESS}; ///< of the call that ended; 0 when it succeeded
+    Moment connectedAt{0};                   ///< the TCP connection stands
+    Moment lastMoveAt{0};                    ///< the latest sign of the exchange moving
+    Moment requestOutAt{0};                  ///< the request is out; the reply is awaited
+    std::string body;                        ///< the request's content, as it is sent
+    DWORD available = 0;
+    DWORD delivered = 0;
+    std::vector<char> chunk;
+
+    bool ready() const { return completed && moved; }
+};
+
+void release(Progress *progress) noexcept
+{
+    if (--progress->references == 0)
+        delete progress;
+}
+
+struct ProgressRelease
+{
+    void operator()(Progress *progress) const noexcept { release(progress); }
+};
+
+void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID information,
+                       DWORD) noexcept
+{
+    if (context == 0)
+        return; // the session, which names no progress
+    auto &progress = *reinterpret_cast<Progress *>(context);
+    const Clock::rep now = Clock::now().time_since_epoch().count();
+    switch (status) {
+    case INTERNET_STATUS_CONNECTED_TO_SERVER:
+        progress.connectedAt = now;
+        progress.lastMoveAt = now;
+        SetEvent(progress.moved.get());
+        break;
+    case INTERNET_STATUS_SENDING_REQUEST:
+    case INTERNET_STATUS_REQUEST_SENT:
+    case INTERNET_STATUS_RESPONSE_RECEIVED:
+        progress.lastMoveAt = now;
+        break;
+    case INTERNET_STATUS_RECEIVING_RESPONSE: {
+        progress.lastMoveAt = now;
+        Clock::rep none = 0;
+        if (progress.requestOutAt.compare_exchange_strong(none, now))
+            SetEvent(progress.moved.get());
+        break;
+    }
+    case INTERNET_STATUS_REQUEST_COMPLETE: {
+        const auto *result = static_cast<const INTERNET_ASYNC_RESULT *>(information);
+        progress.error = result->dwResult ? ERROR_SUCCESS : result->dwError;
+        SetEvent(progress.completed.get());
+        break;
+    }
+    case INTERNET_STATUS_HANDLE_CLOSING:
+        release(&progress); // the handle's last word: nothing more comes for it
+        break;
+    default:
+        break;
+    }
+}
+
+/// WinINet's text for an error number, in UTF-8; its messages live in wininet.dll.
+std::string describeError(DWORD error)
+{
+    wchar_t text[512] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        GetModuleHandleW(L"wininet.dll"), error, 0, text,
+                                        static_cast<DWORD>(std::size(text)), nullptr);
+    std::string message = "WinINet error " + std::to_string(error);
+    std::u16string words(reinterpret_cast<const char16_t *>(text), length);
+    while (!words.empty() &&
+           (words.back() == u'\r' || words.back() == u'\n' || words.back() == u' '))
+        words.pop_back();
+    if (!words.empty())
+        message += ": " + utf16ToUtf8(words);
+    return message;
+}
+
+bool isTlsError(DWORD error)
+{
+    switch (error) {
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+    case ERROR_INTERNET_INVALID_CA:
+    case ERROR_INTERNET_SEC_CERT_ERRORS:
+    case ERROR_INTERNET_SEC_CERT_NO_REV:
+    case ERROR_INTERNET_SEC_CERT_REV_FAILED:
+    case ERROR_INTERNET_SEC_CERT_REVOKED:
+    case ERROR_INTERNET_SEC_INVALID_CERT:
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
+    case ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// One exchange: the handles, their shared progress and the caller's limits.
+class Exchange
+{
+public:
+    Exchange(const TransferOptions &options, UploadFailure &failure)
+        : options_(options), failure_(failure)
+    {}
+
+    bool run(const HttpRequest &request, HttpReply &reply);
+
+private:
+    bool fail(FailureKind kind, std::string detail)
+    {
+        failure_ = {kind, 0, std::move(detail)};
+        return false;
+    }
+
+    /// Fails with the reason for WinINet's error number, judged by how far the exchange got.
+    bool failWithError(DWORD error);
+
+    /// Finishes a call that returned started: waits for it when it went on asynchronously,
+    /// until it ends or the limit of the exchange's present stage passes.
+    bool finish(BOOL started);
+
+    /// The time by which the exchange must move on, and the failure if it does not: the
+    /// connect time-out until the connection stands, then the stall time since anything last
+    /// moved, and once the request is out also the reply's deadline.
+    struct Limit
+    {
+        std::optional<Clock::time_point> deadline;
+        FailureKind kind;
+        std::string detail;
+    };
+    Limit currentLimit() const;
+
+    bool openSession();
+    bool setTimeouts();
+    bool readBody(HttpReply &reply);
+    bool queryHeader(DWORD query, DWORD &index, std::u16string &value);
+
+    const TransferOptions &options_;
+    UploadFailure &failure_;
+    const Clock::time_point start_ = Clock::now();
+    bool sendPending_ = false; ///< HttpSendRequestW has not finished: no reply head yet
+    // Declared first, so it is given up last: every handle below names it as its context.
+    std::unique_ptr<Progress, ProgressRelease> progress_{new (std::nothrow) Progress};
+    InternetHandle session_;
+    InternetHandle connection_;
+    InternetHandle request_;
+};
+
+bool Exchange::failWithError(DWORD error)
+{
+    const Progress &progress = *progress_;
+    if (isTlsError(error))
+        return fail(FailureKind::Tls, describeError(error));
+    if (progress.connectedAt.load() == 0)
+        return fail(FailureKind::Connect, describeError(error));
+    // The send and receive time-outs are the stall time (see setTimeouts).
+    if (error == ERROR_INTERNET_TIMEOUT)
+        return fail(FailureKind::Stall, describeError(error));
+    return fail(FailureKind::Exchange, describeError(error));
+}
+
+bool Exchange::finish(BOOL started)
+{
+    if (started)
+        return true;
+    const DWORD error = GetLastError();
+    if (error != ERROR_IO_PENDING)
+        return failWithError(error);
+    Progress &progress = *progress_;
+    const HANDLE events[] = {progress.completed.get(), progress.moved.get()};
+    for (;;) {
+        const Limit limit = currentLimit();
+        DWORD wait = INFINITE;
+        if (limit.deadline) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*limit.deadline - Clock::now())
+                    .count();
+            if (left <= 0)
+                return fail(limit.kind, limit.detail); // closing the handles ends the call
+            wait = static_cast<DWORD>(std::min<long long>(left, INFINITE - 1));
+        }
+        const DWORD woke = WaitForMultipleObjects(2, events, FALSE, wait);
+        if (woke == WAIT_OBJECT_0) {
+            progress.lastMoveAt = Clock::now().time_since_epoch().count();
+            const DWORD outcome = progress.error.load();
+            return outcome == ERROR_SUCCESS || failWithError(outcome);
+        }
+        if (woke == WAIT_FAILED)
+            return fail(FailureKind::Exchange, "cannot wait for WinINet");
+    }
+}
+
+Exchange::Limit Exchange::currentLimit() const
+{
+    const Progress &progress = *progress_;
+    if (progress.connectedAt.load() == 0)
+        return {start_ + std::chrono::seconds(options_.connectTimeoutSeconds), FailureKind::Connect,
+                "no connection within " + std::to_string(options_.connectTimeoutSeconds) + " s"};
+    Limit limit{std::nullopt, FailureKind::Stall,
+                "nothing moved for " + std::to_string(options_.stallTimeoutSeconds) + " s"};
+    // WinINet tells of no byte while the body goes out, only that it has gone, nor of any
+    // byte of the reply head until the head is whole; there its send and receive time-outs
+    // watch for a stall. This watch then allows the body the time it takes at 1 KiB/s, the
+    // slowest uplink still taken as moving, and watches the head only for the deadline.
+    const bool awaitingHead = sendPending_ && progress.requestOutAt.load() != 0;
+    const bool sendingBody = sendPending_ && progress.requestOutAt.load() == 0;
+    if (options_.stallTimeoutSeconds > 0 && !awaitingHead)
+        limit.deadline = at(progress.lastMoveAt) +
+                         std::chrono::seconds(options_.stallTimeoutSeconds) +
+                         std::chrono::seconds(sendingBody ? progress.body.size() / 1024 : 0);
+    if (progress.requestOutAt.load() != 0 && options_.replyDeadlineSeconds > 0) {
+        const Clock::time_point replyDue =
+            at(progress.requestOutAt) + std::chrono::seconds(options_.replyDeadlineSeconds);
+        if (!limit.deadline || replyDue <= *limit.deadline)
+            limit = {replyDue, FailureKind::ReplyDeadline,
+                     "no complete reply within " + std::to_string(options_.replyDeadlineSeconds) +
+                         " s of the request"};
+    }
+    return limit;
+}
+
+bool Exchange::setTimeouts()
+{
+    // The documented limits of each blocking step: a receive that gets nothing for the stall
+    // time ends the exchange, as a send does, and only they see bytes arrive inside a reply
+    // head. Wine's WinINet ignores them; there the waits in finish() bound the exchange, a
+    // silent server at the reply deadline.
+    const auto milliseconds = [](long seconds) {
+        return seconds > 0 ? static_cast<DWORD>(std::min(seconds, 4000000L) * 1000) : INFINITE;
+    };
+    DWORD connect = milliseconds(options_.connectTimeoutSeconds);
+    DWORD stall = milliseconds(options_.stallTimeoutSeconds);
+    return InternetSetOptionW(session_.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connect,
+                              sizeof connect) &&
+           InternetSetOptionW(session_.get(), INTERNET_OPTION_SEND_TIMEOUT, &stall, sizeof stall) &&
+           InternetSetOptionW(session_.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &stall,
+                              sizeof stall);
+}
+
+bool Exchange::openSession()
+{
+    const std::u16string agent = utf8ToUtf16(userAgent());
+    session_.reset(InternetOpenW(reinterpret_cast<const wchar_t *>(agent.c_str()),
+                                 INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr,
+                                 INTERNET_FLAG_ASYNC));
+    if (!session_)
+        return fail(FailureKind::NoHttpClient, describeError(GetLastError()));
+    if (InternetSetStatusCallbackW(session_.get(), onStatus) == INTERNET_INVALID_STATUS_CALLBACK ||
+        !setTimeouts())
+        return fail(FailureKind::NoHttpClient, describeError(GetLastError()));
+    return true;
+}
+
+/// The value of one reply header at index, which then names the next one; false when there is
+/// no such value.
+bool Exchange::queryHeader(DWORD query, DWORD &index, std::u16string &value)
+{
+    // Room for 32 units first; a longer value is asked for again at its full length.
+    std::vector<wchar_t> text(32);
+    for (;;) {
+        DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+        DWORD next = index;
+        if (HttpQueryInfoW(request_.get(), query, text.data(), &bytes, &next)) {
+            value.assign(reinterpret_cast<const char16_t *>(text.data()), bytes / sizeof(wchar_t));
+            index = next;
+            return true;
+        }
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+            return false;
+        text.resize(bytes / sizeof(wchar_t) + 1);
+    }
+}
+
+bool Exchange::readBody(HttpReply &reply)
+{
+    Progress &progress = *progress_;
+    std::uint64_t declared = 0;
+    if (reply.lengthDeclared && parseContentLength(reply.declaredLength, declared)) {
+        // A declared length beyond the limit is refused before a byte of it is read.
+        if (declared > options_.replyLimitBytes)
+            return fail(FailureKind::ReplyTooLong,
+                        "Content-Length " + reply.declaredLength + " is beyond the limit of " +
+                            std::to_string(options_.replyLimitBytes) + " bytes");
+        reply.body.reserve(static_cast<std::size_t>(declared));
+    }
+    for (;;) {
+        // A call that had to wait is asked again: the count is then at hand.
+        progress.available = 0;
+        if (!InternetQueryDataAvailable(request_.get(), &progress.available, 0, 0)) {
+            if (!finish(FALSE) ||
+                !finish(InternetQueryDataAvailable(request_.get(), &progress.available, 0, 0)))
+                return false;
+        }
+        if (progress.available == 0)
+            return true;
+        if (progress.available > options_.replyLimitBytes - reply.body.size())
+            return fail(FailureKind::ReplyTooLong,
+                        "longer than " + std::to_string(options_.replyLimitBytes) + " bytes");
+        progress.chunk.assign(progress.available, '\0');
+        progress.delivered = 0;
+        if (!finish(InternetReadFile(request_.get(), progress.chunk.data(), progress.available,
+                                     &progress.delivered)))
+            return false;
+        if (progress.delivered == 0)
+            return true;
+        reply.body.append(progress.chunk.data(), progress.delivered);
+    }
+}
+
+bool Exchange::run(const HttpRequest &request, HttpReply &reply)
+{
+    if (!progress_ || !progress_->ready())
+        return fail(FailureKind::NoHttpClient, "cannot make the events of an exchange");
+    if (request.body.size() > MAXDWORD)
+        return fail(FailureKind::Exchange, "the request body is too large for WinINet");
+    // A send that WinINet goes on with after the exchange gave up still has its bytes.
+    progress_->body = request.body;
+    if (!openSession())
+        return false;
+    const UrlParts &url = request.url;
+    const auto context = reinterpret_cast<DWORD_PTR>(progress_.get());
+    ++progress_->references;
+    connection_.reset(
+        InternetConnectW(session_.get(), reinterpret_cast<const wchar_t *>(url.host.c_str()),
+                         url.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, context));
+    if (!connection_) {
+        --progress_->references;
+        return fail(FailureKind::NoHttpClient, describeError(GetLastError()));
+    }
+    // No redirect is followed, nothing goes to or comes from the cache, no cookie is kept or
+    // sent, and no credentials of the user are offered to a server that asks for them.
+    DWORD flags = INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTO_REDIRECT |
+                  INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_AUTH;
+    if (url.scheme == u"https")
+        flags |= INTERNET_FLAG_SECURE;
+    const std::u16string verb = utf8ToUtf16(request.verb);
+    ++progress_->references;
+    request_.reset(HttpOpenRequestW(connection_.get(),
+                                    reinterpret_cast<const wchar_t *>(verb.c_str()),
+                                    reinterpret_cast<const wchar_t *>(url.target.c_str()), nullptr,
+                                    nullptr, nullptr, flags, context));
+    if (!request_) {
+        --progress_->references;
+        return fail(FailureKind::NoHttpClient, describeError(GetLastError()));
+    }
+    if (!request.headerLine.empty()) {
+        const std::u16string line = utf8ToUtf16(request.headerLine);
+        // When the line cannot be added the request goes out without it.
+        HttpAddRequestHeadersW(request_.get(), reinterpret_cast<const wchar_t *>(line.c_str()),
+                               static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD);
+    }
+    sendPending_ = true;
+    const bool answered =
+        finish(HttpSendRequestW(request_.get(), nullptr, 0, progress_->body.data(),
+                                static_cast<DWORD>(progress_->body.size())));
+    sendPending_ = false;
+    if (!answered)
+        return false;
+    // Without word of the reply being awaited, the reply's deadline runs from here.
+    Clock::rep none = 0;
+    progress_->requestOutAt.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
+
+    std::u16string status;
+    DWORD index = 0;
+    if (!queryHeader(HTTP_QUERY_STATUS_CODE, index, status))
+        return fail(FailureKind::Exchange, describeError(GetLastError()));
+    const int code = std::atoi(utf16ToUtf8(status).c_str());
+    // Wine's WinINet takes an answer without a status line for HTTP/0.9 and makes up the head
+    // "HTTP/1.0 200 OK" with no header lines for it, and a head with no header line at all is
+    // taken for that: such an answer is no HTTP reply.
+    std::u16string head;
+    index = 0;
+    if (code <= 0 || !queryHeader(HTTP_QUERY_RAW_HEADERS_CRLF, index, head) ||
+        head.compare(0, 5, u"HTTP/") != 0 || head.find(u"\r\n") == head.find(u"\r\n\r\n"))
+        return fail(FailureKind::Exchange, "the answer is not HTTP");
+    reply.status = code;
+    // Two Content-Length headers that differ are kept together, which no reading takes for a
+    // length.
+    std::u16string length;
+    for (index = 0;;) {
+        const DWORD asked = index;
+        if (!queryHeader(HTTP_QUERY_CONTENT_LENGTH, index, length))
+            break;
+        const std::string value = utf16ToUtf8(length);
+        if (!reply.lengthDeclared)
+            reply.declaredLength = value;
+        else if (reply.declaredLength != value)
+            reply.declaredLength += ", " + value;
+        reply.lengthDeclared = true;
+        if (index <= asked)
+            break;
+    }
+    return code != okStatus || readBody(reply);
+}
+
+} // namespace
+
+bool exchangeOverHttp(const HttpRequest &request, const TransferOptions &options, HttpReply &reply,
+                      UploadFailure &failure)
+{
+    Exchange exchange(options, failure);
+    return exchange.run(request, reply);
+}
