@@ -4,6 +4,7 @@
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
 #include "ReportPath.h"
+#include "TestFiles.h"
 #include "WidgetLookup.h"
 #include "ZCrashReporter.h"
 
@@ -290,7 +291,7 @@ private slots:
 
         QTemporaryDir temporary;
         QVERIFY(temporary.isValid());
-        const WorkingDirectory inside(temporary.path());
+        const WorkingDirectory inside(temporary.path().toStdString());
         QVERIFY(QDir().mkdir(QStringLiteral("reports")));
         // Neighbours that share most of the name must survive.
         const QStringList kept{"abc.dmp.bak", "reports/abc", "reports/abc.dmp.1", "reports/x.dmp"};
@@ -325,7 +326,7 @@ private slots:
         QVERIFY(temporary.isValid());
         QVERIFY(QDir(temporary.path()).mkpath(QStringLiteral("a/b")));
         touch(temporary.filePath(QStringLiteral("a/b/abc.dmp")));
-        const WorkingDirectory inside(temporary.filePath(QStringLiteral("a")));
+        const WorkingDirectory inside(temporary.filePath(QStringLiteral("a")).toStdString());
         Arguments arguments;
         arguments.dumpDirectory = QStringLiteral("b");
         makeReporter(arguments).reset();

@@ -4,6 +4,7 @@
 #include "BuildSettings.h"
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
+#include "TestFiles.h"
 #include "WidgetLookup.h"
 #include "ZCrashReporter.h"
 
@@ -96,7 +97,7 @@ private slots:
         QVERIFY(QDir(work->path()).mkdir(QStringLiteral("dumps")));
         writeAll(dumpPath(), dumpBytes);
         // The checkpoint file lies in the working directory, as it does for the program.
-        inWork = std::make_unique<WorkingDirectory>(work->path());
+        inWork = std::make_unique<WorkingDirectory>(work->path().toStdString());
         CollectorServer::Settings settings;
         settings.storageDir = work->filePath(QStringLiteral("reports")).toStdString();
         settings.log = [](const std::string &) {};

@@ -53,20 +53,6 @@ std::vector<std::u16string> boundariesAfterSeed(unsigned int seed, int count)
     return boundaries;
 }
 
-/// Runs the current directory from dir for one test, so paths can be written as relative.
-class WorkingDirectory
-{
-public:
-    explicit WorkingDirectory(const std::string &dir) : previous_(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(dir);
-    }
-    ~WorkingDirectory() { std::filesystem::current_path(previous_); }
-
-private:
-    std::filesystem::path previous_;
-};
-
 #ifdef _WIN32
 /// The example's folder D:/dumps for one test, made where none was and removed with
 /// everything in it afterwards. The Wine prefix of the test run maps D: to a folder of its own.

@@ -54,3 +54,15 @@ std::string readFile(const std::string &path)
         throw std::runtime_error("cannot read " + path);
     return content.str();
 }
+
+WorkingDirectory::WorkingDirectory(const std::string &dir)
+    : previous_(std::filesystem::current_path())
+{
+    std::filesystem::current_path(std::filesystem::u8path(dir));
+}
+
+WorkingDirectory::~WorkingDirectory()
+{
+    std::error_code ignored; // the folder may be gone; there is nothing to do about it here
+    std::filesystem::current_path(previous_, ignored);
+}

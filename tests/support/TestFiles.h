@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 /// A fresh directory under the system's temporary directory, removed with everything in it
@@ -24,3 +25,17 @@ private:
 void writeFile(const std::string &path, const std::string &bytes);
 /// The whole content of a file; throws std::runtime_error when it cannot be read.
 std::string readFile(const std::string &path);
+
+/// Makes dir (UTF-8) the working directory for the lifetime of the object, so that a test can
+/// name files relative to it, as the program names its checkpoint file.
+class WorkingDirectory
+{
+public:
+    explicit WorkingDirectory(const std::string &dir);
+    ~WorkingDirectory();
+    WorkingDirectory(const WorkingDirectory &) = delete;
+    WorkingDirectory &operator=(const WorkingDirectory &) = delete;
+
+private:
+    std::filesystem::path previous_;
+};

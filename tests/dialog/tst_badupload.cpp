@@ -5,6 +5,7 @@
 // root reads and writes whatever the file modes say.
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
+#include "TestFiles.h"
 #include "ZCrashReporter.h"
 
 #include <LocalNetwork.h>
@@ -55,7 +56,8 @@ private slots:
         QVERIFY(QDir(work->path()).mkdir(QStringLiteral("dumps")));
         QVERIFY(QDir(work->path()).mkdir(QStringLiteral("run")));
         writeAll(dumpPath(), "MDMP\x01\x00\xff");
-        inWork = std::make_unique<WorkingDirectory>(work->filePath(QStringLiteral("run")));
+        inWork =
+            std::make_unique<WorkingDirectory>(work->filePath(QStringLiteral("run")).toStdString());
         server = std::make_unique<ScriptedHttpServer>(
             ScriptedHttpServer::Script{ScriptedHttpServer::reply(200, reply.toStdString()),
                                        ScriptedHttpServer::Ending::Close});

@@ -1,6 +1,5 @@
 #include "QtTestFiles.h"
 
-#include <QDir>
 #include <QFile>
 
 void writeAll(const QString &path, const QByteArray &bytes)
@@ -19,15 +18,4 @@ QByteArray readAll(const QString &path)
 void touch(const QString &path)
 {
     writeAll(path, "MDMP");
-}
-
-WorkingDirectory::WorkingDirectory(const QString &path) : previous(QDir::currentPath())
-{
-    if (!QDir::setCurrent(path))
-        qFatal("cannot enter %s", qPrintable(path));
-}
-
-WorkingDirectory::~WorkingDirectory()
-{
-    QDir::setCurrent(previous);
 }

@@ -11,16 +11,3 @@ QByteArray readAll(const QString &path);
 
 /// Creates a small stand-in report file (it starts with the minidump signature).
 void touch(const QString &path);
-
-/// Makes path the working directory for the lifetime of the object.
-class WorkingDirectory
-{
-public:
-    explicit WorkingDirectory(const QString &path);
-    ~WorkingDirectory();
-    WorkingDirectory(const WorkingDirectory &) = delete;
-    WorkingDirectory &operator=(const WorkingDirectory &) = delete;
-
-private:
-    const QString previous;
-};
