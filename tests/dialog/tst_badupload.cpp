@@ -51,9 +51,7 @@ private slots:
 
     void init()
     {
-        work = std::make_unique<QTemporaryDir>();
-        QVERIFY(work->isValid());
-        QVERIFY(QDir(work->path()).mkdir(QStringLiteral("dumps")));
+        work = workFolderWithDumps();
         QVERIFY(QDir(work->path()).mkdir(QStringLiteral("run")));
         writeAll(dumpPath(), "MDMP\x01\x00\xff");
         inWork =

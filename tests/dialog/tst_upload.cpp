@@ -92,9 +92,7 @@ private slots:
 
     void init()
     {
-        work = std::make_unique<QTemporaryDir>();
-        QVERIFY(work->isValid());
-        QVERIFY(QDir(work->path()).mkdir(QStringLiteral("dumps")));
+        work = workFolderWithDumps();
         writeAll(dumpPath(), dumpBytes);
         // The checkpoint file lies in the working directory, as it does for the program.
         inWork = std::make_unique<WorkingDirectory>(work->path().toStdString());

@@ -1,5 +1,6 @@
 #include "QtTestFiles.h"
 
+#include <QDir>
 #include <QFile>
 
 void writeAll(const QString &path, const QByteArray &bytes)
@@ -18,4 +19,12 @@ QByteArray readAll(const QString &path)
 void touch(const QString &path)
 {
     writeAll(path, "MDMP");
+}
+
+std::unique_ptr<QTemporaryDir> workFolderWithDumps()
+{
+    auto work = std::make_unique<QTemporaryDir>();
+    if (!work->isValid() || !QDir(work->path()).mkdir(QStringLiteral("dumps")))
+        qFatal("cannot make a work folder with dumps/ in it");
+    return work;
 }

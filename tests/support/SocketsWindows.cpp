@@ -23,6 +23,15 @@ SOCKET native(Socket socket)
     return static_cast<SOCKET>(socket);
 }
 
+sockaddr_in loopback(std::uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
 } // namespace
 
 Socket listenOnLoopback(std::uint16_t &port)
@@ -31,10 +40,7 @@ Socket listenOnLoopback(std::uint16_t &port)
         return noSocket;
     // No SO_REUSEADDR: on Windows it would let a second socket take a port in use.
     const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
+    sockaddr_in address = loopback(port);
     int length = sizeof address;
     if (listener == INVALID_SOCKET ||
         ::bind(listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
@@ -62,10 +68,7 @@ bool makeWakePair(Socket &reading, Socket &writing)
     if (listener == noSocket)
         return false;
     const SOCKET out = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
+    sockaddr_in address = loopback(port);
     const bool connected =
         out != INVALID_SOCKET &&
         ::connect(out, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
