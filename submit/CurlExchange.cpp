@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -47,23 +48,16 @@ struct Transfer
 
     /// The reply head being received; a 1xx head is followed by the real one.
     int headStatus = 0;
-    std::optional<std::string> headLength;
+    std::vector<std::string> headLength; ///< its Content-Length values
     bool headDone = false;
 
     /// Why a callback ended the transfer, when one did.
-    FailureKind stoppedFor = FailureKind::None;
-    std::string stopDetail;
+    UploadFailure stopped;
 
     curl_off_t received = -1;
     curl_off_t sent = -1;
     Clock::time_point lastMove{};
     std::optional<Clock::time_point> requestOut;
-
-    void stop(FailureKind kind, std::string detail)
-    {
-        stoppedFor = kind;
-        stopDetail = std::move(detail);
-    }
 };
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
@@ -99,8 +93,7 @@ int statusOfLine(std::string_view line)
 }
 
 /// Watches the reply head line by line. The status counts only once the head is complete: a
-/// reply cut off after its status line has not answered. Two Content-Length headers that
-/// differ are kept together, which no reading takes for a length.
+/// reply cut off after its status line has not answered.
 std::size_t watchHead(char *data, std::size_t size, std::size_t count, void *context) noexcept
 {
     auto &transfer = *static_cast<Transfer *>(context);
@@ -112,38 +105,20 @@ std::size_t watchHead(char *data, std::size_t size, std::size_t count, void *con
     const std::string_view line(data, length);
     if (startsWithIgnoringCase(line, "HTTP/")) {
         transfer.headStatus = statusOfLine(line);
-        transfer.headLength.reset();
+        transfer.headLength.clear();
     } else if (startsWithIgnoringCase(line, "content-length:")) {
-        const std::string value(trimmed(line.substr(15)));
-        if (!transfer.headLength)
-            transfer.headLength = value;
-        else if (*transfer.headLength != value)
-            *transfer.headLength += ", " + value;
+        transfer.headLength.push_back(std::string(trimmed(line.substr(15))));
     } else if (trimmed(line).empty() && (transfer.headStatus < 100 || transfer.headStatus > 199)) {
         HttpReply &reply = transfer.reply;
         transfer.headDone = true;
         reply.status = transfer.headStatus;
-        reply.lengthDeclared = transfer.headLength.has_value();
-        reply.declaredLength = transfer.headLength.value_or(std::string());
-        // The body of any other status is of no interest: the transfer ends with the head.
-        if (reply.status != okStatus)
+        for (const std::string &value : transfer.headLength)
+            reply.declareLength(value);
+        // The body of any other status is of no interest: the transfer ends with the head, as
+        // it does for a declared length beyond the limit.
+        if (reply.status != okStatus ||
+            !reserveDeclaredLength(reply, transfer.options, transfer.stopped))
             return 0;
-        std::uint64_t declared = 0;
-        if (reply.lengthDeclared && parseContentLength(reply.declaredLength, declared)) {
-            // A declared length beyond the limit is refused before a byte of it is read.
-            if (declared > transfer.options.replyLimitBytes) {
-                transfer.stop(FailureKind::ReplyTooLong,
-                              "Content-Length " + reply.declaredLength +
-                                  " is beyond the limit of " +
-                                  std::to_string(transfer.options.replyLimitBytes) + " bytes");
-                return 0;
-            }
-            try {
-                reply.body.reserve(static_cast<std::size_t>(declared));
-            } catch (const std::exception &) {
-                // Only a hint; the body still grows as it comes.
-            }
-        }
     }
     return length;
 }
@@ -153,17 +128,14 @@ std::size_t collectBody(char *data, std::size_t size, std::size_t count, void *c
 {
     auto &transfer = *static_cast<Transfer *>(context);
     const std::size_t length = size * count;
-    std::string &body = transfer.reply.body;
-    if (length > transfer.options.replyLimitBytes -
-                     std::min(body.size(), transfer.options.replyLimitBytes)) {
-        transfer.stop(FailureKind::ReplyTooLong,
-                      "longer than " + std::to_string(transfer.options.replyLimitBytes) + " bytes");
+    if (!fitsReplyLimit(transfer.reply, length, transfer.options)) {
+        transfer.stopped = limitFailure(FailureKind::ReplyTooLong, transfer.options);
         return 0;
     }
     try {
-        body.append(data, length);
+        transfer.reply.body.append(data, length);
     } catch (const std::bad_alloc &) {
-        transfer.stop(FailureKind::Exchange, "out of memory for the reply");
+        transfer.stopped = {FailureKind::Exchange, 0, "out of memory for the reply"};
         return 0;
     }
     return length;
@@ -190,9 +162,7 @@ int watchProgress(void *context, curl_off_t, curl_off_t received, curl_off_t,
         transfer.requestOut = now;
     if (options.replyDeadlineSeconds > 0 && transfer.requestOut &&
         now - *transfer.requestOut >= std::chrono::seconds(options.replyDeadlineSeconds)) {
-        transfer.stop(FailureKind::ReplyDeadline, "no complete reply within " +
-                                                      std::to_string(options.replyDeadlineSeconds) +
-                                                      " s of the request");
+        transfer.stopped = limitFailure(FailureKind::ReplyDeadline, options);
         return 1;
     }
     if (received != transfer.received || sent != transfer.sent) {
@@ -203,8 +173,7 @@ int watchProgress(void *context, curl_off_t, curl_off_t received, curl_off_t,
     }
     if (options.stallTimeoutSeconds > 0 &&
         now - transfer.lastMove >= std::chrono::seconds(options.stallTimeoutSeconds)) {
-        transfer.stop(FailureKind::Stall,
-                      "nothing moved for " + std::to_string(options.stallTimeoutSeconds) + " s");
+        transfer.stopped = limitFailure(FailureKind::Stall, options);
         return 1;
     }
     return 0;
@@ -315,8 +284,8 @@ bool exchangeOverHttp(const HttpRequest &request, const TransferOptions &options
     // A refusal has answered once its head is in, however the transfer ended after it.
     if (reply.status != 0 && (reply.status != okStatus || outcome == CURLE_OK))
         return true;
-    if (transfer.stoppedFor != FailureKind::None) {
-        failure = {transfer.stoppedFor, 0, transfer.stopDetail};
+    if (transfer.stopped.kind != FailureKind::None) {
+        failure = transfer.stopped;
     } else {
         failure.kind = outcome == CURLE_OK ? FailureKind::Exchange : kindOf(outcome);
         failure.status = 0;

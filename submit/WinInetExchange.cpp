@@ -190,7 +190,6 @@ private:
     {
         std::optional<Clock::time_point> deadline;
         FailureKind kind;
-        std::string detail;
     };
     Limit currentLimit() const;
 
@@ -239,8 +238,10 @@ bool Exchange::finish(BOOL started)
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(*limit.deadline - Clock::now())
                     .count();
-            if (left <= 0)
-                return fail(limit.kind, limit.detail); // closing the handles ends the call
+            if (left <= 0) {
+                failure_ = limitFailure(limit.kind, options_);
+                return false; // closing the handles ends the call
+            }
             wait = static_cast<DWORD>(std::min<long long>(left, INFINITE - 1));
         }
         const DWORD woke = WaitForMultipleObjects(2, events, FALSE, wait);
@@ -258,10 +259,9 @@ Exchange::Limit Exchange::currentLimit() const
 {
     const Progress &progress = *progress_;
     if (progress.connectedAt.load() == 0)
-        return {start_ + std::chrono::seconds(options_.connectTimeoutSeconds), FailureKind::Connect,
-                "no connection within " + std::to_string(options_.connectTimeoutSeconds) + " s"};
-    Limit limit{std::nullopt, FailureKind::Stall,
-                "nothing moved for " + std::to_string(options_.stallTimeoutSeconds) + " s"};
+        return {start_ + std::chrono::seconds(options_.connectTimeoutSeconds),
+                FailureKind::Connect};
+    Limit limit{std::nullopt, FailureKind::Stall};
     // WinINet tells of no byte while the body goes out, only that it has gone, nor of any
     // byte of the reply head until the head is whole; there its send and receive time-outs
     // watch for a stall. This watch then allows the body the time it takes at 1 KiB/s, the
@@ -276,9 +276,7 @@ Exchange::Limit Exchange::currentLimit() const
         const Clock::time_point replyDue =
             at(progress.requestOutAt) + std::chrono::seconds(options_.replyDeadlineSeconds);
         if (!limit.deadline || replyDue <= *limit.deadline)
-            limit = {replyDue, FailureKind::ReplyDeadline,
-                     "no complete reply within " + std::to_string(options_.replyDeadlineSeconds) +
-                         " s of the request"};
+            limit = {replyDue, FailureKind::ReplyDeadline};
     }
     return limit;
 }
@@ -338,15 +336,8 @@ bool Exchange::queryHeader(DWORD query, DWORD &index, std::u16string &value)
 bool Exchange::readBody(HttpReply &reply)
 {
     Progress &progress = *progress_;
-    std::uint64_t declared = 0;
-    if (reply.lengthDeclared && parseContentLength(reply.declaredLength, declared)) {
-        // A declared length beyond the limit is refused before a byte of it is read.
-        if (declared > options_.replyLimitBytes)
-            return fail(FailureKind::ReplyTooLong,
-                        "Content-Length " + reply.declaredLength + " is beyond the limit of " +
-                            std::to_string(options_.replyLimitBytes) + " bytes");
-        reply.body.reserve(static_cast<std::size_t>(declared));
-    }
+    if (!reserveDeclaredLength(reply, options_, failure_))
+        return false;
     for (;;) {
         // A call that had to wait is asked again: the count is then at hand.
         progress.available = 0;
@@ -357,9 +348,10 @@ bool Exchange::readBody(HttpReply &reply)
         }
         if (progress.available == 0)
             return true;
-        if (progress.available > options_.replyLimitBytes - reply.body.size())
-            return fail(FailureKind::ReplyTooLong,
-                        "longer than " + std::to_string(options_.replyLimitBytes) + " bytes");
+        if (!fitsReplyLimit(reply, progress.available, options_)) {
+            failure_ = limitFailure(FailureKind::ReplyTooLong, options_);
+            return false;
+        }
         progress.chunk.assign(progress.available, '\0');
         progress.delivered = 0;
         if (!finish(InternetReadFile(request_.get(), progress.chunk.data(), progress.available,
@@ -438,19 +430,12 @@ bool Exchange::run(const HttpRequest &request, HttpReply &reply)
         head.compare(0, 5, u"HTTP/") != 0 || head.find(u"\r\n") == head.find(u"\r\n\r\n"))
         return fail(FailureKind::Exchange, "the answer is not HTTP");
     reply.status = code;
-    // Two Content-Length headers that differ are kept together, which no reading takes for a
-    // length.
     std::u16string length;
     for (index = 0;;) {
         const DWORD asked = index;
         if (!queryHeader(HTTP_QUERY_CONTENT_LENGTH, index, length))
             break;
-        const std::string value = utf16ToUtf8(length);
-        if (!reply.lengthDeclared)
-            reply.declaredLength = value;
-        else if (reply.declaredLength != value)
-            reply.declaredLength += ", " + value;
-        reply.lengthDeclared = true;
+        reply.declareLength(utf16ToUtf8(length));
         if (index <= asked)
             break;
     }

@@ -4,6 +4,7 @@
 #include "UploadFailure.h"
 #include "UrlSplit.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,7 +30,24 @@ struct HttpReply
     std::string declaredLength;
     /// The body of a 200 reply as far as it was read; the body of any other status is not read.
     std::string body;
+
+    /// Notes one Content-Length value of the final reply. Two that differ are kept together
+    /// ("5, 6"), which no reading takes for a length.
+    void declareLength(const std::string &value);
 };
+
+/// The failure of one of the limits of options running out, with a detail that names it: kind
+/// is Connect (the connect time-out), Stall, ReplyDeadline or ReplyTooLong.
+UploadFailure limitFailure(FailureKind kind, const TransferOptions &options);
+
+/// Makes room in reply.body for the declared length of a 200 reply. False, with failure set,
+/// when that length is beyond options.replyLimitBytes: such a body is refused before a byte of
+/// it is read. A length that is no count reserves nothing; the caller's length test fails it.
+bool reserveDeclaredLength(HttpReply &reply, const TransferOptions &options,
+                           UploadFailure &failure);
+
+/// Whether more bytes of body still fit under options.replyLimitBytes.
+bool fitsReplyLimit(const HttpReply &reply, std::size_t more, const TransferOptions &options);
 
 /// Reads a Content-Length value: decimal digits only, at least one, and no more than a 64-bit
 /// count holds. False for anything else (a sign, white space inside, a list of values).
