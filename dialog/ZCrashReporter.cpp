@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QScreen>
 
+#include <initializer_list>
+
 ZCrashReporter::ZCrashReporter(const QString &productName, const QString &productVersion,
                                const QString &operatingSystem, const QString &language,
                                const QString &dumpDirectory, const QString &dumpName,
@@ -32,9 +34,9 @@ ZCrashReporter::ZCrashReporter(const QString &productName, const QString &produc
     // Return reaches the default button through the dialog from the line edits, and a button
     // directly when it has the focus; the description box keeps Return for its own lines.
     auto *repeatedReturn = new RepeatedReturnFilter(this);
-    for (QObject *watched : {static_cast<QObject *>(this), static_cast<QObject *>(ui->uploadButton),
-                             static_cast<QObject *>(ui->pushButtonClose)})
-        watched->installEventFilter(repeatedReturn);
+    const std::initializer_list<QWidget *> watched{this, ui->uploadButton, ui->pushButtonClose};
+    for (QWidget *widget : watched)
+        widget->installEventFilter(repeatedReturn);
 
     // The start size suits the small system font the form was drawn with; with larger fonts
     // the wrapped introduction needs more height, and clipping it would hide its last
