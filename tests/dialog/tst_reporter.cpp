@@ -63,11 +63,11 @@ private slots:
         const auto reporter = makeReporter({});
         reporter->show();
         QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
-        const QWindow *window = reporter->windowHandle();
+        QWindow *window = reporter->windowHandle();
         QVERIFY(window);
         QVERIFY(window->isTopLevel());
         QCOMPARE(window->transientParent(), nullptr);
-        QVERIFY(QGuiApplication::topLevelWindows().contains(const_cast<QWindow *>(window)));
+        QVERIFY(QGuiApplication::topLevelWindows().contains(window));
     }
 
     void windowIconComesFromTheResourceTree()
@@ -206,7 +206,7 @@ private slots:
         QTest::newRow("Escape on the dialog") << "escape";
         QTest::newRow("Escape in the e-mail field") << "escape in email";
         QTest::newRow("Return on the focused Close button") << "return on close";
-        QTest::newRow("close request from the window system") << "close";
+        QTest::newRow("close request from the window system") << "window system";
     }
     void closingRejectsAndEndsTheEventLoop()
     {
@@ -231,7 +231,7 @@ private slots:
              }},
             // What the window manager's close control leads to: the platform window's close
             // request, delivered as the window system's close event.
-            {"close", [dialog] { dialog->windowHandle()->close(); }},
+            {"window system", [dialog] { dialog->windowHandle()->close(); }},
         };
         dialog->setResult(42);
         dialog->show();
