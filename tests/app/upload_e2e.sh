@@ -26,8 +26,9 @@ cp "$work/expected.dmp" "$work/dumps/e2e.dmp"
 
 "$collector" --port 8080 --storage "$work/reports" >"$work/collector.log" 2>&1 &
 collector_pid=$!
-for _ in $(seq 100); do grep -q listening "$work/collector.log" && break; sleep 0.05; done
-grep -q listening "$work/collector.log" || fail "the receiver did not start: $(cat "$work/collector.log")"
+# Its readiness line, followed as it is written; tail stops with the receiver, or at the limit.
+grep -q -m1 listening < <(timeout 30 tail -n +1 -f --pid="$collector_pid" "$work/collector.log") ||
+    fail "the receiver did not start: $(cat "$work/collector.log")"
 
 status=0
 (cd "$work" && xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \

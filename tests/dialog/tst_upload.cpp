@@ -24,8 +24,11 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTranslator>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -36,6 +39,19 @@ const char dumpLiteral[] = "MDMP\x93\xa7\0\0\r\n-----------------------------0\x
 const QByteArray dumpBytes(dumpLiteral, sizeof dumpLiteral - 1);
 const QString warningText = QStringLiteral(
     "The server seems to be down. Please send the report to " CRASHREPORTER_SUPPORT_EMAIL ".");
+
+// Marks the texts of the ZCrashReporter context and leaves every other context to Qt.
+class ReporterTranslator : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "ZCrashReporter") != 0)
+            return QString();
+        return QStringLiteral("[ZCrashReporter]") + QString::fromUtf8(sourceText);
+    }
+    bool isEmpty() const override { return false; }
+};
 
 } // namespace
 
@@ -229,6 +245,88 @@ private slots:
                 QCOMPARE(server->requests().size(), std::size_t(dumpPresent ? attempt : 0));
         }
         QVERIFY(!QFile::exists(QStringLiteral("checkpoint")));
+    }
+
+    // The server was down, the user tries again: the second press reads the tally afresh,
+    // counts once on top of what another reporter wrote meanwhile, and Upload is then done.
+    void failureThenSuccessOnTheSameDialog()
+    {
+        const auto tally = [this](int count) {
+            return "GBP1\n" + todayLine().toUtf8() + "\n" + QByteArray::number(count) + "\n";
+        };
+        writeAll(QStringLiteral("checkpoint"), tally(5));
+        std::uint16_t port = 0;
+        {
+            const ScriptedHttpServer reserved;
+            port = reserved.port();
+        } // closed: the first press finds nothing listening
+        auto reporter = makeReporter("http://127.0.0.1:" + std::to_string(port) + "/upload.php");
+        auto *upload = child<QPushButton>(reporter.get(), "uploadButton");
+
+        QCOMPARE(pressUpload(*reporter).text, warningText);
+        QVERIFY(upload->isEnabled());
+        QCOMPARE(readAll(QStringLiteral("checkpoint")), tally(5));
+
+        writeAll(QStringLiteral("checkpoint"), tally(8)); // another reporter's success meanwhile
+        ScriptedHttpServer server(
+            ScriptedHttpServer::Script(ScriptedHttpServer::reply(200, "stored at last")), port);
+        const auto box = pressUpload(*reporter);
+        QCOMPARE(box.icon, QMessageBox::Information);
+        QCOMPARE(box.text, QStringLiteral("stored at last"));
+        QCOMPARE(server.requests().size(), std::size_t(1));
+        QCOMPARE(readAll(QStringLiteral("checkpoint")), tally(9));
+
+        QVERIFY(!upload->isEnabled());
+        const MessageBoxCloser closer;
+        QTest::mouseClick(upload, Qt::LeftButton);
+        QTest::keyClick(upload, Qt::Key_Space);
+        QCOMPARE(closer.boxesSeen(), 0);
+        QCOMPARE(server.requests().size(), std::size_t(1));
+    }
+
+    void closeAfterASuccessEndsTheDialog()
+    {
+        auto reporter = makeReporter(collector->uploadUrl());
+        reporter->show();
+        QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
+        QCOMPARE(pressUpload(*reporter).icon, QMessageBox::Information);
+        QVERIFY(reporter->isVisible());
+
+        const MessageBoxCloser closer;
+        QTest::mouseClick(child<QPushButton>(reporter.get(), "pushButtonClose"), Qt::LeftButton);
+        QVERIFY(!reporter->isVisible());
+        QCOMPARE(reporter->result(), int(QDialog::Rejected));
+        QCOMPARE(closer.boxesSeen(), 0);
+        reporter.reset();
+        QVERIFY(!QFile::exists(dumpPath()));
+        QCOMPARE(readAll(QStringLiteral("checkpoint")), "GBP1\n" + todayLine().toUtf8() + "\n1\n");
+    }
+
+    void messageBoxTextsGoThroughTheTranslator_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QMessageBox::Icon>("icon");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("success: the reply as it came")
+            << 200 << QMessageBox::Information << QStringLiteral("stored");
+        QTest::newRow("failure: the warning")
+            << 500 << QMessageBox::Warning << QStringLiteral("[ZCrashReporter]") + warningText;
+    }
+    void messageBoxTextsGoThroughTheTranslator()
+    {
+        QFETCH(int, status);
+        QFETCH(QMessageBox::Icon, icon);
+        QFETCH(QString, text);
+        ScriptedHttpServer server(
+            ScriptedHttpServer::Script(ScriptedHttpServer::reply(status, "stored")));
+        auto reporter = makeReporter(server.url("/upload.php"));
+        ReporterTranslator translator;
+        QCoreApplication::installTranslator(&translator);
+        const auto box = pressUpload(*reporter);
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(box.icon, icon);
+        QCOMPARE(box.title, QStringLiteral("[ZCrashReporter]Report upload"));
+        QCOMPARE(box.text, text);
     }
 
     void heldReturnKeyUploadsOnce()
