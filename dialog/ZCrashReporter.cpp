@@ -4,11 +4,10 @@
 #include "ReportPath.h"
 #include "ui_ZCrashReporter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QIcon>
 #include <QScreen>
-
-#include <initializer_list>
 
 ZCrashReporter::ZCrashReporter(const QString &productName, const QString &productVersion,
                                const QString &operatingSystem, const QString &language,
@@ -31,12 +30,10 @@ ZCrashReporter::ZCrashReporter(const QString &productName, const QString &produc
         ui->lineEdit->setEnabled(false);
         ui->lineEditEmail->setEnabled(false);
     }
-    // Return reaches the default button through the dialog from the line edits, and a button
-    // directly when it has the focus; the description box keeps Return for its own lines.
-    auto *repeatedReturn = new RepeatedReturnFilter(this);
-    const std::initializer_list<QWidget *> watched{this, ui->uploadButton, ui->pushButtonClose};
-    for (QWidget *widget : watched)
-        widget->installEventFilter(repeatedReturn);
+    // Watched for the whole application: the message boxes of the upload are windows of their
+    // own, and the release that tells a repeat apart may reach any widget. The filter goes
+    // with the dialog.
+    qApp->installEventFilter(new RepeatedReturnFilter(this));
 
     // The start size suits the small system font the form was drawn with; with larger fonts
     // the wrapped introduction needs more height, and clipping it would hide its last
