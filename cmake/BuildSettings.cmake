@@ -6,6 +6,9 @@ set(CRASHREPORTER_SUPPORT_EMAIL "crash-reports@example.com" CACHE STRING
     "Address the dialog asks users to mail the report to when the upload fails")
 set(CRASHREPORTER_WEBSITE "https://www.example.com/contact" CACHE STRING
     "Maker's contact page named in the dialog's introduction text")
+option(CRASHREPORTER_KEEP_UNSENT_REPORTS
+    "Leave a report whose uploads all failed where it is when the dialog closes, and name its path on standard error; OFF deletes every report on close"
+    OFF)
 
 # The header holds the values as C string literals.
 function(crashreporter_c_escape out value)
@@ -13,12 +16,17 @@ function(crashreporter_c_escape out value)
     string(REPLACE "\"" "\\\"" value "${value}")
     set(${out} "${value}" PARENT_SCOPE)
 endfunction()
-foreach(setting CRASHREPORTER_REPORT_URL CRASHREPORTER_SUPPORT_EMAIL CRASHREPORTER_WEBSITE)
-    crashreporter_c_escape(${setting}_C "${${setting}}")
-endforeach()
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in
-    ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)
+# Writes the header into directory and makes an INTERFACE target that puts it on the include
+# path; the settings are the variables of the caller's scope, so a test can build a variant.
+function(crashreporter_add_build_settings target directory)
+    foreach(setting CRASHREPORTER_REPORT_URL CRASHREPORTER_SUPPORT_EMAIL CRASHREPORTER_WEBSITE)
+        crashreporter_c_escape(${setting}_C "${${setting}}")
+    endforeach()
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/BuildSettings.h.in
+        ${directory}/BuildSettings.h @ONLY)
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${directory})
+endfunction()
 
-add_library(build_settings INTERFACE)
-target_include_directories(build_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)
+crashreporter_add_build_settings(build_settings ${CMAKE_BINARY_DIR}/generated)

@@ -1,5 +1,6 @@
 #include "ZCrashReporter.h"
 
+#include "BuildSettings.h"
 #include "RepeatedReturnFilter.h"
 #include "ReportPath.h"
 #include "ui_ZCrashReporter.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QIcon>
 #include <QScreen>
+
+#include <cstdio>
 
 ZCrashReporter::ZCrashReporter(const QString &productName, const QString &productVersion,
                                const QString &operatingSystem, const QString &language,
@@ -49,7 +52,17 @@ ZCrashReporter::ZCrashReporter(const QString &productName, const QString &produc
 
 ZCrashReporter::~ZCrashReporter()
 {
-    QDir(dumpDirectory).remove(dumpName + QLatin1String(".dmp"));
+    const QString fileName = dumpName + QLatin1String(".dmp");
+    QDir directory(dumpDirectory);
+    // The warning asked the user to mail the report; a maker who wants that to stay possible
+    // keeps it, and the line tells whoever reads the log where it is.
+    if (CRASHREPORTER_KEEP_UNSENT_REPORTS && triedAndUnsent && directory.exists(fileName)) {
+        std::fprintf(stderr, "crashreporter: the report was not sent and stays at %s\n",
+                     reportFilePath(dumpDirectory, dumpName).toLocal8Bit().constData());
+        std::fflush(stderr);
+    } else {
+        directory.remove(fileName);
+    }
     delete ui;
 }
 
