@@ -364,6 +364,26 @@ private slots:
         QCOMPARE(server.requests().size(), std::size_t(2));
     }
 
+    // The description box is where a held Return is meant to repeat: one line per repeat.
+    void heldReturnStillTypesLinesInTheDescription()
+    {
+        auto reporter = makeReporter(collector->uploadUrl());
+        auto *description = child<QTextEdit>(reporter.get(), "descriptionTextEdit");
+        reporter->show();
+        QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
+        const auto sendKey = [&](QEvent::Type type, ulong timestamp) {
+            QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            key.setTimestamp(timestamp);
+            QApplication::sendEvent(description, &key);
+        };
+        sendKey(QEvent::KeyPress, 1000);
+        for (const ulong repeatAt : {1660, 1700, 1740}) {
+            sendKey(QEvent::KeyRelease, repeatAt);
+            sendKey(QEvent::KeyPress, repeatAt);
+        }
+        QCOMPARE(description->toPlainText(), QStringLiteral("\n\n\n\n"));
+    }
+
     // The same through the window system: xdotool holds Return down on the real window while
     // every core is busy, which is when Qt's xcb backend fails to flag most repeats. Run under
     // Xvfb with the xcb platform; elsewhere there is no window system to ask.
