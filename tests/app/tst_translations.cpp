@@ -3,15 +3,11 @@
 // catalogue before the dialog is built, and every fixed text of the form and of the failed
 // upload's box is shown in it, with the support address and the contact page written in.
 #include "BuildSettings.h"
-#include "QtTestFiles.h"
 #include "ReporterRun.h"
-
-#include <ScriptedHttpServer.h>
 
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
 namespace {
 
@@ -183,29 +179,6 @@ private slots:
         // What comes from the command line stays as given.
         QCOMPARE(run.state.value("program").toString(), QStringLiteral("Orvane Studio"));
         QCOMPARE(run.state.value("lineEdit").toString(), dumps.filePath("crash-1.dmp"));
-    }
-
-    // The reply is one of the catalogue's own source texts, so a lookup would show up.
-    void serverReplyIsShownAsSent()
-    {
-        if (!builtCatalogues().contains(QStringLiteral("de")))
-            QSKIP("this build holds no German catalogue");
-        const QUrl builtIn(QStringLiteral(CRASHREPORTER_REPORT_URL));
-        if (builtIn.scheme() != QLatin1String("http") ||
-            builtIn.host() != QLatin1String("127.0.0.1"))
-            QSKIP("the built-in report URL is not a local http one");
-        const ScriptedHttpServer server(
-            ScriptedHttpServer::Script(ScriptedHttpServer::reply(200, "Close")),
-            static_cast<std::uint16_t>(builtIn.port(80)));
-        QTemporaryDir dumps;
-        QVERIFY(dumps.isValid());
-        touch(dumps.filePath(QStringLiteral("crash-1.dmp")));
-        const ReporterRun run = runAndUpload(QStringLiteral("de"), dumps.path());
-        VERIFY_RAN(run);
-        QCOMPARE(run.state.value("texts").toObject().value("pushButtonClose").toString(),
-                 germanTexts.close);
-        QCOMPARE(run.boxTitles, QStringList{germanTexts.boxTitle});
-        QCOMPARE(run.boxes, QStringList{QStringLiteral("Close")});
     }
 };
 

@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: MIT
-// Which catalogue a language argument chooses, which catalogues the build holds, and the form
-// at its start size in each of them.
+// Which catalogue a language argument chooses, which catalogues the build holds, the form at
+// its start size in each of them, and the server's reply left as it came.
 #include "DialogLanguage.h"
+#include "MessageBoxCloser.h"
+#include "QtTestFiles.h"
+#include "WidgetLookup.h"
 #include "ZCrashReporter.h"
+
+#include <LocalNetwork.h>
+#include <ScriptedHttpServer.h>
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -15,6 +23,8 @@ class DialogLanguageTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { bypassProxies(); }
+
     void matchingCatalogue_data()
     {
         QTest::addColumn<QString>("language");
@@ -134,6 +144,33 @@ private slots:
             QVERIFY2(reporter.rect().contains(button->geometry()),
                      qPrintable(button->objectName()));
         }
+    }
+
+    // The reply is the box's own title in the source language, so a lookup of it would show
+    // up as the translated title does.
+    void serverReplyIsShownAsSent()
+    {
+        const DialogLanguage dialogLanguage(QStringLiteral("de"));
+        if (dialogLanguage.catalogue().isEmpty())
+            QSKIP("this build holds no German catalogue");
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        touch(work.filePath(QStringLiteral("abc.dmp")));
+        const ScriptedHttpServer server(
+            ScriptedHttpServer::Script(ScriptedHttpServer::reply(200, "Report upload")));
+        UploadTarget target = UploadTarget::builtIn();
+        target.reportUrl = QString::fromStdString(server.url("/upload.php")).toStdU16String();
+        target.checkpointPath = work.filePath(QStringLiteral("checkpoint")).toStdU16String();
+        ZCrashReporter reporter(QStringLiteral("Orvane Studio"), QStringLiteral("4.2.1"),
+                                QStringLiteral("Linux"), QStringLiteral("de"), work.path(),
+                                QStringLiteral("abc"), QString(), true, target);
+
+        const MessageBoxCloser closer;
+        child<QPushButton>(&reporter, "uploadButton")->click();
+        QVERIFY(closer.seen());
+        QCOMPARE(closer.seen()->icon, QMessageBox::Information);
+        QCOMPARE(closer.seen()->title, QStringLiteral("Hochladen des Berichts"));
+        QCOMPARE(closer.seen()->text, QStringLiteral("Report upload"));
     }
 };
 
