@@ -1,3 +1,4 @@
+#include "DialogLanguage.h"
 #include "ZCrashReporter.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ int main(int argc, char *argv[])
     const QString description = argumentAt(argc, argv, 7);
     const bool uploadsAllowed = argumentAt(argc, argv, 8).toInt(nullptr, 10) != 0;
 
+    const DialogLanguage dialogLanguage(language); // before the form looks its texts up
     ZCrashReporter dialog(productName, productVersion, operatingSystem, language, dumpDirectory,
                           dumpName, description, uploadsAllowed);
     dialog.show();

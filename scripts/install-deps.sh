@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qtbase5-dev
+    qtbase5-dev qttools5-dev-tools
     libcurl4-openssl-dev
     libcpp-httplib-dev libssl-dev nlohmann-json3-dev
     libgtest-dev

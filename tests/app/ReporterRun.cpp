@@ -55,12 +55,14 @@ ReporterRun runReporter(const QStringList &arguments, const RunOptions &options)
             continue;
         const QJsonObject object =
             QJsonDocument::fromJson(line.mid(prefix.size()).toUtf8()).object();
-        if (object.value(QLatin1String("loaded")).toBool())
+        if (object.value(QLatin1String("loaded")).toBool()) {
             run.probeLoaded = true;
-        else if (object.contains(QLatin1String("box")))
+        } else if (object.contains(QLatin1String("box"))) {
             run.boxes.append(object.value(QLatin1String("box")).toString());
-        else
+            run.boxTitles.append(object.value(QLatin1String("boxTitle")).toString());
+        } else {
             run.state = object;
+        }
     }
     return run;
 }
