@@ -91,8 +91,7 @@ bool parseCollectorOptions(const std::vector<std::string> &arguments, CollectorO
             if (!parseCount(value, 86400, number) || (number == 0 && !grace))
                 return failWith(error, option + " takes whole seconds from " + (grace ? "0" : "1") +
                                            " to 86400" + wrong);
-            (grace ? server.stopGrace : server.pacing.requestTimeout) =
-                std::chrono::seconds(number);
+            (grace ? server.stopGrace : server.requestTimeout) = std::chrono::seconds(number);
         } else {
             if (!parseSize(value, number))
                 return failWith(
@@ -102,7 +101,7 @@ bool parseCollectorOptions(const std::vector<std::string> &arguments, CollectorO
             else if (option == "--max-field-size")
                 server.reportLimits.maxFieldSize = static_cast<std::size_t>(number);
             else
-                server.pacing.minBytesPerSecond = number;
+                server.minBytesPerSecond = number;
         }
     }
     return true;

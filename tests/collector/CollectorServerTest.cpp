@@ -314,8 +314,11 @@ TEST_F(CollectorServerTest, refusesChunkedBodiesOverTheLimit)
             return true;
         },
         multipartType(boundary).c_str());
-    ASSERT_TRUE(result) << httplib::to_string(result.error());
-    EXPECT_EQ(result->status, 413);
+    // No answer can be queued while a body is arriving, so the connection just ends.
+    EXPECT_FALSE(result);
+    EXPECT_NE(logLineContaining("dropped \"POST\" \"/upload.php\" from 127.0.0.1: the body grew "
+                                "over 4096 bytes"),
+              "");
     EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
 }
 
