@@ -142,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(HostileNameCase{{"parentFolders"}, "../../etc/passwd"},
                     HostileNameCase{{"absolute"}, "/etc/passwd"}, HostileNameCase{{"dotDot"}, ".."},
                     HostileNameCase{{"quotes"}, "a\"b\"c.dmp"},
+                    HostileNameCase{{"quoteAndSemicolon"}, "crashes/a\"; b.dmp"},
                     HostileNameCase{{"windowsPath"}, "C:\\Users\\x\\..\\a.dmp"},
                     HostileNameCase{{"empty"}, ""}),
     testTable::ByLabel());
