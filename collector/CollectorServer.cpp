@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <iostream>
 #include <optional>
 #include <strings.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -174,6 +176,21 @@ struct CollectorServer::Callbacks
             ++server.requestsInFlight_;
         }
         return new Request(uri ? uri : "", clientAddress(connection));
+    }
+
+    static void connection(void *cls, MHD_Connection *connection, void **,
+                           MHD_ConnectionNotificationCode code)
+    {
+        auto &server = *static_cast<CollectorServer *>(cls);
+        const MHD_ConnectionInfo *info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (!info)
+            return;
+        const std::lock_guard<std::mutex> lock(server.requestsMutex_);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED)
+            server.connectionSockets_.insert(info->connect_fd);
+        else
+            server.connectionSockets_.erase(info->connect_fd);
     }
 
     static void completed(void *cls, MHD_Connection *, void **context,
@@ -417,8 +434,9 @@ bool CollectorServer::start(int port, std::string *error)
         MHD_OPTION_THREAD_POOL_SIZE, servingThreads, MHD_OPTION_CONNECTION_LIMIT, connectionLimit,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, connectionMemory, MHD_OPTION_CONNECTION_TIMEOUT,
         silence, MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::requestLine, this,
-        MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this, MHD_OPTION_UNESCAPE_CALLBACK,
-        &Callbacks::keepEscapes, nullptr, MHD_OPTION_END));
+        MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this, MHD_OPTION_NOTIFY_CONNECTION,
+        &Callbacks::connection, this, MHD_OPTION_UNESCAPE_CALLBACK, &Callbacks::keepEscapes,
+        nullptr, MHD_OPTION_END));
     const MHD_DaemonInfo *bound =
         daemon_ ? MHD_get_daemon_info(daemon_.get(), MHD_DAEMON_INFO_BIND_PORT) : nullptr;
     if (!bound || bound->port == 0) {
@@ -444,18 +462,39 @@ std::string CollectorServer::uploadUrl() const
     return "http://" + std::string(host) + ":" + std::to_string(port_) + uploadPath;
 }
 
+// True while a request is in flight or a connection holds bytes not yet read: a request
+// that has begun to arrive, or one that came before the stop and is about to be read.
+bool CollectorServer::waitingForClients() const
+{
+    if (requestsInFlight_ > 0)
+        return true;
+    std::vector<pollfd> sockets;
+    for (const int socket : connectionSockets_)
+        sockets.push_back(pollfd{socket, POLLIN, 0});
+    return !sockets.empty() && ::poll(sockets.data(), sockets.size(), 0) > 0;
+}
+
 void CollectorServer::stop()
 {
     if (!daemon_)
         return;
     stopping_ = true;
+    const auto deadline = std::chrono::steady_clock::now() + settings_.stopGrace;
+    // Connections made before the stop wait in the listening socket's queue; they are taken
+    // in and served before the library stops accepting.
+    const MHD_DaemonInfo *listen = MHD_get_daemon_info(daemon_.get(), MHD_DAEMON_INFO_LISTEN_FD);
+    pollfd queued{listen ? listen->listen_fd : -1, POLLIN, 0};
+    while (queued.fd >= 0 && ::poll(&queued, 1, 0) > 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // The library leaves the listening socket to its caller once it stops accepting, but it
     // must stay open until the daemon is gone.
     const MHD_socket listening = MHD_quiesce_daemon(daemon_.get());
     {
+        // Polled: bytes arriving on an idle connection call nothing back.
         std::unique_lock<std::mutex> lock(requestsMutex_);
-        requestsChanged_.wait_for(lock, settings_.stopGrace,
-                                  [this] { return requestsInFlight_ == 0; });
+        while (waitingForClients() && std::chrono::steady_clock::now() < deadline)
+            requestsChanged_.wait_for(lock, std::chrono::milliseconds(10));
     }
     // Closes every connection, idle or not; the requests' ends run before it returns.
     daemon_.reset();

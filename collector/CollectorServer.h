@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 struct MHD_Daemon;
@@ -80,6 +81,7 @@ private:
     friend struct Callbacks;
 
     void writeLog(const std::string &line);
+    bool waitingForClients() const;
 
     Settings settings_;
     ReportStore store_;
@@ -90,6 +92,7 @@ private:
     std::mutex requestsMutex_;
     std::condition_variable requestsChanged_;
     std::size_t requestsInFlight_ = 0;
+    std::set<int> connectionSockets_;
     int listenSocket_ = -1;
     int port_ = 0;
 };

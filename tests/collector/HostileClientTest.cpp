@@ -406,6 +406,75 @@ TEST_F(HostileClients, headerValuesAreStoredAsSent)
     EXPECT_EQ(summary["userAgent"], userAgent);
 }
 
+// Neither a flood of header lines nor the body of a method that is not served is held: the
+// answer comes once the head is too large, or before the body is sent.
+TEST_F(HostileClients, headerFloodGets431)
+{
+    RawConnection connection(server_->port());
+    std::string flood = "POST /upload.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (int i = 0; i < 200'000; ++i)
+        flood += "a:b\r\n";
+    // The server closes while the flood is still going out.
+    connection.send(flood);
+    const std::optional<RawReply> reply = connection.readReply(20s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 431);
+    EXPECT_NE(logLineContaining("dropped \"-\" \"/upload.php\" from 127.0.0.1: the HTTP library "
+                                "refused it"),
+              "");
+}
+
+TEST_F(HostileClients, bodyOfAnUnservedMethodIsNotAwaited)
+{
+    for (const char *framing :
+         {"Content-Length: 209715200\r\n", "Transfer-Encoding: chunked\r\n"}) {
+        RawConnection connection(server_->port());
+        connection.send("PRI /upload.php HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(framing) +
+                        "\r\n");
+        const std::optional<RawReply> reply = connection.readReply(20s);
+        ASSERT_TRUE(reply) << framing;
+        EXPECT_EQ(reply->status, 405) << framing;
+        EXPECT_TRUE(connection.endsWithoutMore(20s)) << framing;
+    }
+}
+
+TEST_F(HostileClients, uploadBesideIdleAndSlowClientsIsAnsweredFirst)
+{
+    const std::string boundary = reporterBoundary();
+    const std::string slowUpload = sized(boundary, report(boundary, std::string(64 * 1024, 's')));
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 64; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(server_->port()));
+        slow.push_back(std::make_unique<RawConnection>(server_->port()));
+    }
+    // 1 KiB to each slow client every 50 ms: about 20 KiB/s each, above the minimum rate, so
+    // they take some seconds, far longer than one upload alone.
+    std::atomic<bool> slowSent{false};
+    std::thread sender([&] {
+        for (std::size_t at = 0; at < slowUpload.size(); at += 1024) {
+            for (const auto &connection : slow)
+                connection->send(slowUpload.substr(at, 1024));
+            std::this_thread::sleep_for(50ms);
+        }
+        slowSent = true;
+    });
+    std::this_thread::sleep_for(300ms);
+    RawConnection normal(server_->port());
+    normal.send(sized(boundary, report(boundary)));
+    const std::optional<RawReply> reply = normal.readReply(60s);
+    const bool answeredFirst = !slowSent;
+    sender.join();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200) << reply->body;
+    EXPECT_TRUE(answeredFirst);
+    for (const auto &connection : slow) {
+        const std::optional<RawReply> slowReply = connection->readReply(20s);
+        ASSERT_TRUE(slowReply);
+        EXPECT_EQ(slowReply->status, 200) << slowReply->body;
+    }
+}
+
 TEST_F(HostileClients, pipelinedUploadsAreEachAnswered)
 {
     const std::string boundary = reporterBoundary();
