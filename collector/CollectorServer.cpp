@@ -187,10 +187,13 @@ struct CollectorServer::Callbacks
         if (!info)
             return;
         const std::lock_guard<std::mutex> lock(server.requestsMutex_);
+        // A multiset: a closed socket's number may be taken by a new connection on another
+        // thread before the close is noted.
         if (code == MHD_CONNECTION_NOTIFY_STARTED)
             server.connectionSockets_.insert(info->connect_fd);
-        else
-            server.connectionSockets_.erase(info->connect_fd);
+        else if (const auto found = server.connectionSockets_.find(info->connect_fd);
+                 found != server.connectionSockets_.end())
+            server.connectionSockets_.erase(found);
     }
 
     static void completed(void *cls, MHD_Connection *, void **context,

@@ -92,7 +92,7 @@ private:
     std::mutex requestsMutex_;
     std::condition_variable requestsChanged_;
     std::size_t requestsInFlight_ = 0;
-    std::set<int> connectionSockets_;
+    std::multiset<int> connectionSockets_; ///< of the open connections
     int listenSocket_ = -1;
     int port_ = 0;
 };
