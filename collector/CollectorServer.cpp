@@ -268,8 +268,8 @@ private:
                              int status, const std::string &text)
     {
         request.settled = true;
-        // A refused report's folder is gone before the client reads the answer.
         request.reader.reset();
+        // A refused report's folder is gone before the client reads the answer.
         if (status != 200) {
             request.report.reset();
             server.writeLog(logTime() + " refused " + std::to_string(status) + " " +
@@ -278,15 +278,16 @@ private:
         }
         const ResponseHandle response(MHD_create_response_from_buffer(
             text.size(), const_cast<char *>(text.data()), MHD_RESPMEM_MUST_COPY));
-        if (!response)
-            return MHD_NO;
-        MHD_add_response_header(response.get(), MHD_HTTP_HEADER_CONTENT_TYPE, plainText);
-        if (status == 405)
-            MHD_add_response_header(response.get(), MHD_HTTP_HEADER_ALLOW, "POST");
+        const auto add = [&response](const char *name, const char *value) {
+            return MHD_add_response_header(response.get(), name, value) == MHD_YES;
+        };
         // After a refusal the rest of the body may lie unread, and must not be taken for the
         // next request.
-        if (status != 200 || server.stopping_)
-            MHD_add_response_header(response.get(), MHD_HTTP_HEADER_CONNECTION, "close");
+        const bool closes = status != 200 || server.stopping_;
+        if (!response || !add(MHD_HTTP_HEADER_CONTENT_TYPE, plainText) ||
+            (status == 405 && !add(MHD_HTTP_HEADER_ALLOW, "POST")) ||
+            (closes && !add(MHD_HTTP_HEADER_CONNECTION, "close")))
+            return MHD_NO;
         return MHD_queue_response(connection, static_cast<unsigned>(status), response.get());
     }
 

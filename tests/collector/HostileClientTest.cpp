@@ -190,6 +190,15 @@ INSTANTIATE_TEST_SUITE_P(
                     0ms,
                     200,
                     stored},
+        HostileCase{{"fileNameWithQuoteAndSemicolon"},
+                    [](const std::string &b) {
+                        return sized(b, reporterBody(b, ordinaryFields, "upload_file_minidump",
+                                                     "crashes/a\"; b.dmp", dumpBytes));
+                    },
+                    whole,
+                    0ms,
+                    200,
+                    stored},
         HostileCase{{"piecesOf1"},
                     [](const std::string &b) { return sized(b, report(b)); },
                     1,
