@@ -91,8 +91,7 @@ bool parseCollectorOptions(const std::vector<std::string> &arguments, CollectorO
             if (!parseCount(value, 86400, number) || (number == 0 && !grace))
                 return failWith(error, option + " takes whole seconds from " + (grace ? "0" : "1") +
                                            " to 86400" + wrong);
-            (grace ? server.stopGrace : server.pacing.requestTimeout) =
-                std::chrono::seconds(number);
+            (grace ? server.stopGrace : server.requestTimeout) = std::chrono::seconds(number);
         } else {
             if (!parseSize(value, number))
                 return failWith(
@@ -102,7 +101,7 @@ bool parseCollectorOptions(const std::vector<std::string> &arguments, CollectorO
             else if (option == "--max-field-size")
                 server.reportLimits.maxFieldSize = static_cast<std::size_t>(number);
             else
-                server.pacing.minBytesPerSecond = number;
+                server.minBytesPerSecond = number;
         }
     }
     return true;
@@ -125,13 +124,15 @@ std::string collectorUsage()
            "\n"
            "  --port N          port to listen on (default 8080; 0 picks a free port)\n"
            "  --storage DIR     folder for the reports (default ./reports, created if missing)\n"
-           "  --max-size BYTES  largest request body accepted, larger ones get 413\n"
+           "  --max-size BYTES  largest request body accepted: a larger declared length\n"
+           "                    gets 413, a larger chunked body loses its connection\n"
            "                    (default 1G; K, M and G suffixes are binary multiples)\n"
            "  --max-field-size BYTES\n"
            "                    largest text part, larger ones get 413 (default 64K)\n"
            "  --request-timeout SECONDS\n"
-           "                    time a request may take from its first byte, plus one\n"
-           "                    second per --min-rate bytes it has sent (default 10)\n"
+           "                    time a request may take from its request line, plus one\n"
+           "                    second per --min-rate body bytes it has sent; a connection\n"
+           "                    silent this long is closed (default 10)\n"
            "  --min-rate BYTES  the rate that earns a request more time (default 16K)\n"
            "  --stop-grace SECONDS\n"
            "                    on SIGINT or SIGTERM, time left to uploads in flight before\n"

@@ -3,14 +3,22 @@
 #include "ClientText.h"
 #include "HeaderParameters.h"
 #include "MultipartReader.h"
-#include "PacedHttpServer.h"
-#include "RequestFraming.h"
 #include "UtcTime.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <iostream>
+#include <optional>
+#include <strings.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -18,30 +26,20 @@ const char *const host = "127.0.0.1";
 const char *const uploadPath = "/upload.php";
 const char *const plainText = "text/plain; charset=utf-8";
 
-void answer(httplib::Response &response, int status, const std::string &text)
-{
-    response.status = status;
-    response.set_content(text, plainText);
-}
+// Serving threads: one event loop each, so that slow clients never hold a thread.
+constexpr unsigned servingThreads = 4;
+// Far more than a developer's machine sends at once; a slow client costs only its memory.
+constexpr unsigned connectionLimit = 1024;
+// Each connection's buffers, the request head included: a larger head gets 431.
+constexpr std::size_t connectionMemory = 64 * 1024;
 
-// The reply for refusals made by the HTTP library itself, which leaves the body empty.
-std::string defaultReason(int status)
+const std::string tooLarge = "The report is larger than this receiver accepts.";
+
+struct ResponseCleanup
 {
-    switch (status) {
-    case 400:
-        return "The request is malformed.";
-    case 404:
-        return "Reports go to " + std::string(uploadPath) + ".";
-    case 408:
-        return "The request did not arrive in time.";
-    case 413:
-        return "The report is larger than this receiver accepts.";
-    case 500:
-        return "The receiver failed to handle the request.";
-    default:
-        return "The request was refused.";
-    }
-}
+    void operator()(MHD_Response *response) const noexcept { MHD_destroy_response(response); }
+};
+using ResponseHandle = std::unique_ptr<MHD_Response, ResponseCleanup>;
 
 std::string logTime()
 {
@@ -54,89 +52,365 @@ std::string quotedField(const IncomingReport &report, const char *name)
     return value ? logQuoted(*value) : "-";
 }
 
-void refuseMethod(httplib::Response &response)
-{
-    response.set_header("Allow", "POST");
-    answer(response, 405, "Reports are sent with POST.");
-}
-
 std::string malformedBody(const std::string &detail)
 {
     return "The multipart/form-data body is malformed: " + detail + ".";
 }
 
-// The reply to an upload that failed in the report (what was sent, a limit, or the disk).
-void answerFailure(httplib::Response &response, const IncomingReport &report)
+std::string clientAddress(MHD_Connection *connection)
 {
-    switch (report.fault()) {
-    case IncomingReport::Fault::Store:
-        answer(response, 500, "The report could not be stored: " + report.failure() + ".");
-        break;
-    case IncomingReport::Fault::TooLarge:
-        answer(response, 413, "Refused: " + report.failure() + ".");
-        break;
-    case IncomingReport::Fault::Sender:
-    case IncomingReport::Fault::None:
-        answer(response, 400, "Refused: " + report.failure() + ".");
-        break;
+    const MHD_ConnectionInfo *info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr || info->client_addr->sa_family != AF_INET)
+        return "-";
+    char text[INET_ADDRSTRLEN] = {};
+    const auto *v4 = reinterpret_cast<const sockaddr_in *>(info->client_addr);
+    return inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text) ? text : "-";
+}
+
+// The header value as sent, or "" when it is absent.
+std::string headerValue(MHD_Connection *connection, const char *name)
+{
+    const char *value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+    return value ? value : "";
+}
+
+// How the request says where its body ends (RFC 9112, section 6).
+struct Framing
+{
+    bool chunked = false;
+    std::optional<std::uint64_t> length;
+    std::string error; ///< what is wrong, for the reply; empty when the framing is sound
+};
+
+bool parseLength(std::string_view text, std::uint64_t &length)
+{
+    if (text.empty() || text.size() > 19)
+        return false;
+    length = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        length = length * 10 + static_cast<std::uint64_t>(c - '0');
     }
+    return true;
+}
+
+// A Content-Length must be digits only and its repeats must agree; the only coding is chunked,
+// never beside a length: a request that could be read two ways is how requests are smuggled.
+Framing requestFraming(MHD_Connection *connection)
+{
+    std::vector<std::pair<std::string, std::string>> headers;
+    MHD_get_connection_values(
+        connection, MHD_HEADER_KIND,
+        [](void *cls, MHD_ValueKind, const char *key, const char *value) {
+            static_cast<decltype(headers) *>(cls)->emplace_back(key, value ? value : "");
+            return MHD_YES;
+        },
+        &headers);
+    Framing framing;
+    std::size_t codings = 0;
+    for (const auto &[name, value] : headers) {
+        if (strcasecmp(name.c_str(), "Transfer-Encoding") == 0) {
+            ++codings;
+            framing.chunked = strcasecmp(std::string(trimmedBlanks(value)).c_str(), "chunked") == 0;
+            continue;
+        }
+        if (strcasecmp(name.c_str(), "Content-Length") != 0)
+            continue;
+        // A repeated header and a comma-separated list mean the same.
+        std::string_view list = value;
+        for (;;) {
+            const std::size_t comma = std::min(list.find(','), list.size());
+            std::uint64_t length = 0;
+            if (!parseLength(trimmedBlanks(list.substr(0, comma)), length)) {
+                framing.error = "the Content-Length is not a decimal number";
+                return framing;
+            }
+            if (framing.length && *framing.length != length) {
+                framing.error = "the Content-Length headers disagree";
+                return framing;
+            }
+            framing.length = length;
+            if (comma == list.size())
+                break;
+            list.remove_prefix(comma + 1);
+        }
+    }
+    if (codings > 0 && framing.length)
+        framing.error = "the request has both a Content-Length and a Transfer-Encoding";
+    else if (codings > 1 || (codings == 1 && !framing.chunked))
+        framing.error = "the only Transfer-Encoding accepted is chunked";
+    return framing;
 }
 
 } // namespace
 
-CollectorServer::CollectorServer(Settings settings)
-    : settings_(std::move(settings)), store_(settings_.storageDir, settings_.reportLimits),
-      http_(std::make_unique<PacedHttpServer>(settings_.pacing, settings_.workers))
+// One request, from its request line until the library is done with it.
+struct CollectorServer::Request
 {
-    // The library's default adds SO_REUSEPORT, which lets a second receiver bind a busy port
-    // and take half of the first one's connections. Only allow quick rebinding after a stop.
-    http_->set_socket_options([](socket_t socket) {
-        const int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    http_->set_payload_max_length(static_cast<std::size_t>(settings_.maxBodySize));
-    // Framing is checked before any route reads a byte of the body.
-    http_->set_pre_routing_handler(
-        [](const httplib::Request &request, httplib::Response &response) {
-            const RequestFraming framing = requestFraming(request.headers);
-            if (framing.kind != RequestFraming::Kind::Invalid)
-                return httplib::Server::HandlerResponse::Unhandled;
-            answer(response, 400, "The request is malformed: " + framing.error + ".");
-            return httplib::Server::HandlerResponse::Handled;
-        });
-    http_->Post(uploadPath, [this](const httplib::Request &request, httplib::Response &response,
-                                   const httplib::ContentReader &content) {
-        handleUpload(request, response, content);
-    });
-    // Every route that may get a body takes it as a stream it never reads, so that a refused
-    // body is not held in memory; the connection ends after the refusal.
-    const auto notAllowed = [](const httplib::Request &, httplib::Response &response,
-                               const httplib::ContentReader &) { refuseMethod(response); };
-    const auto elsewhere = [](const httplib::Request &, httplib::Response &response,
-                              const httplib::ContentReader &) { response.status = 404; };
-    http_->Post(".*", elsewhere);
-    http_->Put(uploadPath, notAllowed);
-    http_->Put(".*", elsewhere);
-    http_->Patch(uploadPath, notAllowed);
-    http_->Patch(".*", elsewhere);
-    http_->Delete(uploadPath, notAllowed);
-    http_->Delete(".*", elsewhere);
-    const auto notAllowedWithoutBody = [](const httplib::Request &, httplib::Response &response) {
-        refuseMethod(response);
-    };
-    http_->Get(uploadPath, notAllowedWithoutBody);
-    http_->Options(uploadPath, notAllowedWithoutBody);
-    http_->setRefusalHandler([](const httplib::Request &, httplib::Response &response) {
-        if (response.body.empty())
-            answer(response, response.status, defaultReason(response.status));
-    });
-    // Reports are logged where they are stored; everything else is logged here, once the
-    // answer is known, whether this class or the HTTP library refused the request.
-    http_->set_logger([this](const httplib::Request &request, const httplib::Response &response) {
-        if (response.status != 200)
-            logRefusal(request, response);
-    });
+    using Clock = std::chrono::steady_clock;
+
+    Request(std::string target, std::string client)
+        : path(std::move(target)), address(std::move(client))
+    {}
+
+    Clock::time_point start = Clock::now();
+    std::string path; ///< as sent
+    std::string address;
+    std::string method = "-";
+    bool begun = false;   ///< the head was read and checked
+    bool settled = false; ///< answered or logged as dropped
+    std::uint64_t received = 0;
+    std::unique_ptr<IncomingReport> report;
+    std::optional<MultipartReader> reader;
+};
+
+struct CollectorServer::Callbacks
+{
+    static void *requestLine(void *cls, const char *uri, MHD_Connection *connection)
+    {
+        auto &server = *static_cast<CollectorServer *>(cls);
+        {
+            const std::lock_guard<std::mutex> lock(server.requestsMutex_);
+            ++server.requestsInFlight_;
+        }
+        return new Request(uri ? uri : "", clientAddress(connection));
+    }
+
+    static void connection(void *cls, MHD_Connection *connection, void **,
+                           MHD_ConnectionNotificationCode code)
+    {
+        auto &server = *static_cast<CollectorServer *>(cls);
+        const MHD_ConnectionInfo *info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (!info)
+            return;
+        const std::lock_guard<std::mutex> lock(server.requestsMutex_);
+        // A multiset: a closed socket's number may be taken by a new connection on another
+        // thread before the close is noted.
+        if (code == MHD_CONNECTION_NOTIFY_STARTED)
+            server.connectionSockets_.insert(info->connect_fd);
+        else if (const auto found = server.connectionSockets_.find(info->connect_fd);
+                 found != server.connectionSockets_.end())
+            server.connectionSockets_.erase(found);
+    }
+
+    static void completed(void *cls, MHD_Connection *, void **context,
+                          MHD_RequestTerminationCode code)
+    {
+        auto &server = *static_cast<CollectorServer *>(cls);
+        const std::unique_ptr<Request> request(static_cast<Request *>(*context));
+        *context = nullptr;
+        if (!request)
+            return;
+        if (!request->settled)
+            dropped(server, *request, endReason(code));
+        // Before the request counts as ended, so that no partial folder is left when stop()
+        // returns.
+        request->reader.reset();
+        request->report.reset();
+        const std::lock_guard<std::mutex> lock(server.requestsMutex_);
+        --server.requestsInFlight_;
+        server.requestsChanged_.notify_all();
+    }
+
+    // Paths stay as sent: a percent-encoded path is not the upload path.
+    static std::size_t keepEscapes(void *, MHD_Connection *, char *uri) { return std::strlen(uri); }
+
+    static MHD_Result access(void *cls, MHD_Connection *connection, const char *url,
+                             const char *method, const char *, const char *data, std::size_t *size,
+                             void **context)
+    {
+        auto &server = *static_cast<CollectorServer *>(cls);
+        auto &request = *static_cast<Request *>(*context);
+        if (!request.begun) {
+            request.begun = true;
+            request.method = method;
+            request.path = url; // without the query
+            return begin(server, connection, request);
+        }
+        if (*size != 0) {
+            const std::size_t piece = std::exchange(*size, 0);
+            return takeBody(server, request, data, piece) ? MHD_YES : MHD_NO;
+        }
+        return finish(server, connection, request);
+    }
+
+private:
+    static const char *endReason(MHD_RequestTerminationCode code)
+    {
+        switch (code) {
+        case MHD_REQUEST_TERMINATED_TIMEOUT_REACHED:
+            return "the connection was silent for the request time-out";
+        case MHD_REQUEST_TERMINATED_DAEMON_SHUTDOWN:
+            return "the receiver stopped";
+        case MHD_REQUEST_TERMINATED_CLIENT_ABORT:
+            return "the client closed the connection";
+        case MHD_REQUEST_TERMINATED_COMPLETED_OK:
+            return "the HTTP library answered it";
+        default:
+            return "the HTTP library refused it";
+        }
+    }
+
+    static void dropped(CollectorServer &server, Request &request, const std::string &reason)
+    {
+        request.settled = true;
+        // The partial folder goes first: when the drop is logged, it is gone.
+        request.reader.reset();
+        request.report.reset();
+        server.writeLog(logTime() + " dropped " + logQuoted(request.method) + " " +
+                        logQuoted(request.path) + " from " + request.address + ": " + reason);
+    }
+
+    static MHD_Result answer(CollectorServer &server, MHD_Connection *connection, Request &request,
+                             int status, const std::string &text)
+    {
+        request.settled = true;
+        request.reader.reset();
+        // A refused report's folder is gone before the client reads the answer.
+        if (status != 200) {
+            request.report.reset();
+            server.writeLog(logTime() + " refused " + std::to_string(status) + " " +
+                            logQuoted(request.method) + " " + logQuoted(request.path) + " from " +
+                            request.address + ": " + logQuoted(text));
+        }
+        const ResponseHandle response(MHD_create_response_from_buffer(
+            text.size(), const_cast<char *>(text.data()), MHD_RESPMEM_MUST_COPY));
+        const auto add = [&response](const char *name, const char *value) {
+            return MHD_add_response_header(response.get(), name, value) == MHD_YES;
+        };
+        // After a refusal the rest of the body may lie unread, and must not be taken for the
+        // next request.
+        const bool closes = status != 200 || server.stopping_;
+        if (!response || !add(MHD_HTTP_HEADER_CONTENT_TYPE, plainText) ||
+            (status == 405 && !add(MHD_HTTP_HEADER_ALLOW, "POST")) ||
+            (closes && !add(MHD_HTTP_HEADER_CONNECTION, "close")))
+            return MHD_NO;
+        return MHD_queue_response(connection, static_cast<unsigned>(status), response.get());
+    }
+
+    // The reply to an upload that failed in the report (what was sent, a limit, or the disk).
+    static MHD_Result answerFailure(CollectorServer &server, MHD_Connection *connection,
+                                    Request &request)
+    {
+        const IncomingReport &report = *request.report;
+        switch (report.fault()) {
+        case IncomingReport::Fault::Store:
+            return answer(server, connection, request, 500,
+                          "The report could not be stored: " + report.failure() + ".");
+        case IncomingReport::Fault::TooLarge:
+            return answer(server, connection, request, 413, "Refused: " + report.failure() + ".");
+        case IncomingReport::Fault::Sender:
+        case IncomingReport::Fault::None:
+            break;
+        }
+        return answer(server, connection, request, 400, "Refused: " + report.failure() + ".");
+    }
+
+    // Everything that the head alone decides, answered before a byte of the body is read.
+    static MHD_Result begin(CollectorServer &server, MHD_Connection *connection, Request &request)
+    {
+        const Framing framing = requestFraming(connection);
+        if (!framing.error.empty())
+            return answer(server, connection, request, 400,
+                          "The request is malformed: " + framing.error + ".");
+        if (request.path != uploadPath)
+            return answer(server, connection, request, 404,
+                          "Reports go to " + std::string(uploadPath) + ".");
+        if (request.method != MHD_HTTP_METHOD_POST)
+            return answer(server, connection, request, 405, "Reports are sent with POST.");
+        const auto contentType =
+            parseHeaderParameters(headerValue(connection, MHD_HTTP_HEADER_CONTENT_TYPE));
+        if (!contentType || contentType->type != "multipart/form-data")
+            return answer(server, connection, request, 400,
+                          "A crash report must be sent as multipart/form-data.");
+        const std::string *boundary = contentType->find("boundary");
+        if (!boundary || !isValidBoundary(*boundary))
+            return answer(server, connection, request, 400,
+                          malformedBody("the Content-Type names no valid boundary"));
+        if (framing.length && *framing.length > server.settings_.maxBodySize)
+            return answer(server, connection, request, 413, tooLarge);
+        std::string error;
+        request.report = server.store_.open(&error);
+        if (!request.report)
+            return answer(server, connection, request, 500,
+                          "The report could not be stored: " + error + ".");
+        IncomingReport &report = *request.report;
+        request.reader.emplace(
+            *boundary, MultipartReader::Receiver{[&report](const PartHeader &part) {
+                                                     return report.beginPart(part.name, part.isFile,
+                                                                             part.filename);
+                                                 },
+                                                 [&report](const char *data, std::size_t size) {
+                                                     return report.appendToPart(data, size);
+                                                 },
+                                                 [&report] { return report.endPart(); }});
+        return MHD_YES;
+    }
+
+    // False when the connection must end: the body grew over the limit or came too slowly.
+    // The library cannot answer before the body is whole, so neither gets a reply.
+    static bool takeBody(CollectorServer &server, Request &request, const char *data,
+                         std::size_t size)
+    {
+        if (request.settled)
+            return false;
+        const Settings &settings = server.settings_;
+        const auto earned = std::chrono::milliseconds(
+            settings.minBytesPerSecond == 0 ? 0
+                                            : request.received * 1000 / settings.minBytesPerSecond);
+        if (Request::Clock::now() > request.start + settings.requestTimeout + earned) {
+            dropped(server, request, "the request came too slowly");
+            return false;
+        }
+        // The limit counts the body as it arrives: headers, delimiters and parts alike.
+        request.received += size;
+        if (request.received > settings.maxBodySize) {
+            dropped(server, request,
+                    "the body grew over " + std::to_string(settings.maxBodySize) + " bytes");
+            return false;
+        }
+        // After a fault the rest of the body is read and thrown away, so that the client reads
+        // the reply.
+        if (request.reader->error().empty() &&
+            request.report->fault() == IncomingReport::Fault::None)
+            request.reader->feed(data, size);
+        return true;
+    }
+
+    static MHD_Result finish(CollectorServer &server, MHD_Connection *connection, Request &request)
+    {
+        if (request.settled)
+            return MHD_NO;
+        MultipartReader &reader = *request.reader;
+        IncomingReport &report = *request.report;
+        if (!reader.error().empty())
+            return answer(server, connection, request, 400, malformedBody(reader.error()));
+        if (report.fault() != IncomingReport::Fault::None)
+            return answerFailure(server, connection, request);
+        if (!reader.finish())
+            return answer(server, connection, request, 400, malformedBody(reader.error()));
+        if (!report.commit(
+                ReportSender{request.address, headerValue(connection, MHD_HTTP_HEADER_USER_AGENT)}))
+            return answerFailure(server, connection, request);
+        server.writeLog(logTime() + " stored " + report.id() + " prod=" +
+                        quotedField(report, "prod") + " ver=" + quotedField(report, "ver") +
+                        " dump=" + std::to_string(report.dumpSize()) + " bytes");
+        return answer(server, connection, request, 200,
+                      "Thank you. Your crash report was received as " + report.id() + ".");
+    }
+};
+
+void MHD_DaemonCleanup::operator()(MHD_Daemon *daemon) const noexcept
+{
+    MHD_stop_daemon(daemon);
 }
+
+CollectorServer::CollectorServer(Settings settings)
+    : settings_(std::move(settings)), store_(settings_.storageDir, settings_.reportLimits)
+{}
 
 CollectorServer::~CollectorServer()
 {
@@ -152,22 +426,31 @@ bool CollectorServer::start(int port, std::string *error)
     }
     if (!store_.prepare(error))
         return false;
-    const int bound = http_->bind(host, port);
-    if (bound < 0) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto silence = static_cast<unsigned>(
+        std::max<long long>(1, (settings_.requestTimeout.count() + 999) / 1000));
+    daemon_.reset(MHD_start_daemon(
+        MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ITC, static_cast<std::uint16_t>(port), nullptr,
+        nullptr, &Callbacks::access, this, MHD_OPTION_SOCK_ADDR, &address,
+        MHD_OPTION_THREAD_POOL_SIZE, servingThreads, MHD_OPTION_CONNECTION_LIMIT, connectionLimit,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, connectionMemory, MHD_OPTION_CONNECTION_TIMEOUT,
+        silence, MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::requestLine, this,
+        MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this, MHD_OPTION_NOTIFY_CONNECTION,
+        &Callbacks::connection, this, MHD_OPTION_UNESCAPE_CALLBACK, &Callbacks::keepEscapes,
+        nullptr, MHD_OPTION_END));
+    const MHD_DaemonInfo *bound =
+        daemon_ ? MHD_get_daemon_info(daemon_.get(), MHD_DAEMON_INFO_BIND_PORT) : nullptr;
+    if (!bound || bound->port == 0) {
+        daemon_.reset();
         if (error)
             *error = "cannot listen on " + std::string(host) + ":" + std::to_string(port);
         return false;
     }
-    port_ = bound;
+    port_ = bound->port;
     serving_ = true;
-    thread_ = std::thread([this] {
-        http_->listen_after_bind();
-        serving_ = false;
-    });
-    // stop() only takes effect once the accept loop runs, so wait for it here; the socket is
-    // already listening, so clients can connect meanwhile.
-    while (serving_ && !http_->is_running())
-        std::this_thread::yield();
     return true;
 }
 
@@ -183,81 +466,45 @@ std::string CollectorServer::uploadUrl() const
     return "http://" + std::string(host) + ":" + std::to_string(port_) + uploadPath;
 }
 
+// True while a request is in flight or a connection holds bytes not yet read: a request
+// that has begun to arrive, or one that came before the stop and is about to be read.
+bool CollectorServer::waitingForClients() const
+{
+    if (requestsInFlight_ > 0)
+        return true;
+    std::vector<pollfd> sockets;
+    for (const int socket : connectionSockets_)
+        sockets.push_back(pollfd{socket, POLLIN, 0});
+    return !sockets.empty() && ::poll(sockets.data(), sockets.size(), 0) > 0;
+}
+
 void CollectorServer::stop()
 {
-    http_->stopServing(settings_.stopGrace);
-    if (thread_.joinable())
-        thread_.join();
-}
-
-void CollectorServer::handleUpload(const httplib::Request &request, httplib::Response &response,
-                                   const httplib::ContentReader &content)
-{
-    // A refusal before the body is read leaves it unread; the connection then ends.
-    const auto contentType =
-        parseHeaderParameters(request.get_header_value(PacedHttpServer::contentTypeHeader));
-    if (!contentType || contentType->type != "multipart/form-data") {
-        answer(response, 400, "A crash report must be sent as multipart/form-data.");
+    if (!daemon_)
         return;
+    stopping_ = true;
+    const auto deadline = std::chrono::steady_clock::now() + settings_.stopGrace;
+    // Connections made before the stop wait in the listening socket's queue; they are taken
+    // in and served before the library stops accepting.
+    const MHD_DaemonInfo *listen = MHD_get_daemon_info(daemon_.get(), MHD_DAEMON_INFO_LISTEN_FD);
+    pollfd queued{listen ? listen->listen_fd : -1, POLLIN, 0};
+    while (queued.fd >= 0 && ::poll(&queued, 1, 0) > 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The library leaves the listening socket to its caller once it stops accepting, but it
+    // must stay open until the daemon is gone.
+    const MHD_socket listening = MHD_quiesce_daemon(daemon_.get());
+    {
+        // Polled: bytes arriving on an idle connection call nothing back.
+        std::unique_lock<std::mutex> lock(requestsMutex_);
+        while (waitingForClients() && std::chrono::steady_clock::now() < deadline)
+            requestsChanged_.wait_for(lock, std::chrono::milliseconds(10));
     }
-    const std::string *boundary = contentType->find("boundary");
-    if (!boundary || !isValidBoundary(*boundary)) {
-        answer(response, 400, malformedBody("the Content-Type names no valid boundary"));
-        return;
-    }
-    const RequestFraming framing = requestFraming(request.headers);
-    if (framing.kind == RequestFraming::Kind::Length && framing.length > settings_.maxBodySize) {
-        answer(response, 413, defaultReason(413));
-        return;
-    }
-    std::string error;
-    const std::unique_ptr<IncomingReport> report = store_.open(&error);
-    if (!report) {
-        answer(response, 500, "The report could not be stored: " + error + ".");
-        return;
-    }
-    MultipartReader reader(
-        *boundary,
-        {[&](const PartHeader &part) {
-             return report->beginPart(part.name, part.isFile, part.filename);
-         },
-         [&](const char *data, std::size_t size) { return report->appendToPart(data, size); },
-         [&] { return report->endPart(); }});
-    // The limit counts the body as it arrives: headers, delimiters and parts alike.
-    std::uint64_t received = 0;
-    const bool whole = framing.kind == RequestFraming::Kind::NoBody ||
-                       content([&](const char *data, std::size_t size) {
-                           received += size;
-                           return received <= settings_.maxBodySize && reader.feed(data, size);
-                       });
-    if (received > settings_.maxBodySize) {
-        answer(response, 413, defaultReason(413));
-    } else if (!reader.error().empty()) {
-        answer(response, 400, malformedBody(reader.error()));
-    } else if (report->fault() != IncomingReport::Fault::None) {
-        answerFailure(response, *report);
-    } else if (!whole) {
-        // A body cut off by its deadline becomes 408 on its way out.
-        answer(response, 400, "The request body broke off before its end.");
-    } else if (!reader.finish()) {
-        answer(response, 400, malformedBody(reader.error()));
-    } else if (!report->commit(
-                   ReportSender{request.remote_addr, request.get_header_value("User-Agent")})) {
-        answerFailure(response, *report);
-    } else {
-        answer(response, 200, "Thank you. Your crash report was received as " + report->id() + ".");
-        writeLog(logTime() + " stored " + report->id() + " prod=" + quotedField(*report, "prod") +
-                 " ver=" + quotedField(*report, "ver") +
-                 " dump=" + std::to_string(report->dumpSize()) + " bytes");
-    }
-}
-
-void CollectorServer::logRefusal(const httplib::Request &request, const httplib::Response &response)
-{
-    writeLog(logTime() + " refused " + std::to_string(response.status) + " " +
-             logQuoted(request.method) + " " + logQuoted(request.path) + " from " +
-             (request.remote_addr.empty() ? "-" : request.remote_addr) + ": " +
-             logQuoted(response.body));
+    // Closes every connection, idle or not; the requests' ends run before it returns.
+    daemon_.reset();
+    if (listening != MHD_INVALID_SOCKET)
+        ::close(listening);
+    serving_ = false;
 }
 
 void CollectorServer::writeLog(const std::string &line)

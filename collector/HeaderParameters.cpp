@@ -38,14 +38,29 @@ std::string lowercase(std::string_view text)
     return lower;
 }
 
-// Where the quoted string that opens rest (after its quote) ends: at a quote followed by
-// blanks and then ';' or the end. npos when there is none.
+// True when text, after a quoted string, ends the value or goes on with another parameter
+// ("; name=").
+bool endsQuotedString(std::string_view text)
+{
+    text = trimmedBlanks(text);
+    if (text.empty())
+        return true;
+    if (text.front() != ';')
+        return false;
+    const std::string_view next = trimmedBlanks(text.substr(1));
+    const std::size_t equals = next.find('=');
+    return next.empty() || (equals != std::string_view::npos &&
+                            isTokenText(trimmedBlanks(next.substr(0, equals)), false));
+}
+
+// Where the quoted string that opens rest (after its quote) ends: at the first quote followed
+// by the end or by another parameter, so that a file name with '"; ' in it stays whole in the
+// last parameter. npos when there is none.
 std::size_t closingQuote(std::string_view rest)
 {
     for (std::size_t at = rest.find('"'); at != std::string_view::npos;
          at = rest.find('"', at + 1)) {
-        const std::string_view after = trimmedBlanks(rest.substr(at + 1));
-        if (after.empty() || after.front() == ';')
+        if (endsQuotedString(rest.substr(at + 1)))
             return at;
     }
     return std::string_view::npos;

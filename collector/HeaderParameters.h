@@ -18,9 +18,9 @@ struct HeaderParameters
 };
 
 /// Parses a header value. Each parameter value is a token or a quoted string. A quoted string
-/// runs to the quote that ends the parameter (the one followed by ';' or the end, blanks
-/// aside), and backslashes in it are kept: clients send Windows paths and quotes inside file
-/// names that way. Returns nullopt when the value is not of that form or names a parameter
+/// runs to the first quote that is followed by the end or by "; name=" (blanks aside), and
+/// backslashes in it are kept: clients send Windows paths and quotes inside file names that
+/// way. Returns nullopt when the value is not of that form or names a parameter
 /// twice.
 std::optional<HeaderParameters> parseHeaderParameters(std::string_view value);
 

@@ -8,7 +8,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qtbase5-dev qttools5-dev-tools
     libcurl4-openssl-dev
-    libcpp-httplib-dev libssl-dev nlohmann-json3-dev
+    libmicrohttpd-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev
     libgtest-dev
     clang-14 libclang-rt-14-dev
     xvfb xauth xdotool x11-utils stress-ng imagemagick librsvg2-bin fonts-dejavu-core

@@ -92,8 +92,8 @@ TEST_P(PacingOptions, setLimitsAndTimes)
         return;
     }
     EXPECT_EQ(options.server.reportLimits.maxFieldSize, row.maxFieldSize);
-    EXPECT_EQ(options.server.pacing.requestTimeout, row.requestTimeout);
-    EXPECT_EQ(options.server.pacing.minBytesPerSecond, row.minRate);
+    EXPECT_EQ(options.server.requestTimeout, row.requestTimeout);
+    EXPECT_EQ(options.server.minBytesPerSecond, row.minRate);
     EXPECT_EQ(options.server.stopGrace, row.stopGrace);
 }
 

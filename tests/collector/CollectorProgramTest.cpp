@@ -199,6 +199,43 @@ TEST(Program, dropsAnUploadStillTricklingAfterTheStopGrace)
     EXPECT_EQ(treeBelow(storage), std::vector<std::string>{});
 }
 
+TEST(Program, answersEveryCompleteUploadAtSigterm)
+{
+    TemporaryDirectory temporary;
+    const fs::path storage = fs::path(temporary.path()) / "r";
+    RunningProgram program({"--port", "0", "--storage", "r", "--stop-grace", "1"},
+                           fs::path(temporary.path()));
+    const std::optional<std::string> first = program.readLine(20s);
+    ASSERT_TRUE(first);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(*first, match, listeningLine)) << *first;
+    const int port = std::stoi(match[1].str());
+    const std::string boundary = reporterBoundary();
+    const std::string body = reporterBody(boundary, {{"prod", "P"}}, "upload_file_minidump",
+                                          "/x.dmp", std::string(4096, 'd'));
+    const std::string upload = uploadHead(boundary, lengthHeader(body)) + body;
+    // 64 idle connections and 64 uploads stalled halfway, then 20 complete uploads.
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 64; ++i) {
+        held.push_back(std::make_unique<RawConnection>(port));
+        held.push_back(std::make_unique<RawConnection>(port));
+        held.back()->send(upload.substr(0, upload.size() / 2));
+    }
+    std::vector<std::unique_ptr<RawConnection>> complete;
+    for (int i = 0; i < 20; ++i) {
+        complete.push_back(std::make_unique<RawConnection>(port));
+        ASSERT_TRUE(complete.back()->send(upload));
+    }
+    program.signal(SIGTERM);
+    for (const auto &connection : complete) {
+        const std::optional<RawReply> reply = connection->readReply(20s);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200) << reply->body;
+    }
+    EXPECT_EQ(program.exitCode(20s), 0);
+    EXPECT_EQ(treeBelow(storage).size(), 20 * std::size_t{5});
+}
+
 TEST(Program, storesUnderReportsInWorkingFolderByDefault)
 {
     TemporaryDirectory temporary;

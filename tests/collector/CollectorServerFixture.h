@@ -46,12 +46,14 @@ protected:
     /// Every log line so far.
     std::vector<std::string> logLines();
 
-    TemporaryDirectory temporary_;
-    const std::filesystem::path storage_ = std::filesystem::path(temporary_.path()) / "reports";
-    std::unique_ptr<CollectorServer> server_;
-
 private:
+    // Declared before the server, so that they outlive its threads, which log into them.
     std::mutex logMutex_;
     std::condition_variable logChanged_;
     std::vector<std::string> log_;
+
+protected:
+    TemporaryDirectory temporary_;
+    const std::filesystem::path storage_ = std::filesystem::path(temporary_.path()) / "reports";
+    std::unique_ptr<CollectorServer> server_;
 };

@@ -142,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(HostileNameCase{{"parentFolders"}, "../../etc/passwd"},
                     HostileNameCase{{"absolute"}, "/etc/passwd"}, HostileNameCase{{"dotDot"}, ".."},
                     HostileNameCase{{"quotes"}, "a\"b\"c.dmp"},
+                    HostileNameCase{{"quoteAndSemicolon"}, "crashes/a\"; b.dmp"},
                     HostileNameCase{{"windowsPath"}, "C:\\Users\\x\\..\\a.dmp"},
                     HostileNameCase{{"empty"}, ""}),
     testTable::ByLabel());
@@ -314,8 +315,11 @@ TEST_F(CollectorServerTest, refusesChunkedBodiesOverTheLimit)
             return true;
         },
         multipartType(boundary).c_str());
-    ASSERT_TRUE(result) << httplib::to_string(result.error());
-    EXPECT_EQ(result->status, 413);
+    // No answer can be queued while a body is arriving, so the connection just ends.
+    EXPECT_FALSE(result);
+    EXPECT_NE(logLineContaining("dropped \"POST\" \"/upload.php\" from 127.0.0.1: the body grew "
+                                "over 4096 bytes"),
+              "");
     EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
 }
 

@@ -3,6 +3,7 @@
 #include "TestTable.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -55,9 +56,25 @@ std::string sized(const std::string &boundary, const std::string &body)
     return uploadHead(boundary, lengthHeader(body)) + body;
 }
 
+// An upload of report() whose Content-Length header says lengthText.
+std::string withLength(const std::string &boundary, const std::string &lengthText)
+{
+    return uploadHead(boundary, "Content-Length: " + lengthText + "\r\n") + report(boundary);
+}
+
+std::string reportLength(const std::string &boundary)
+{
+    return std::to_string(report(boundary).size());
+}
+
+std::string chunkedAs(const std::string &boundary, const std::string &framedBody)
+{
+    return uploadHead(boundary, "Transfer-Encoding: chunked\r\n") + framedBody;
+}
+
 std::string chunked(const std::string &boundary, const std::string &body, std::size_t chunkSize)
 {
-    return uploadHead(boundary, "Transfer-Encoding: chunked\r\n") + chunkedBody(body, chunkSize);
+    return chunkedAs(boundary, chunkedBody(body, chunkSize));
 }
 
 std::string manyParts(const std::string &boundary, int count, const std::string &name)
@@ -70,6 +87,14 @@ std::string manyParts(const std::string &boundary, int count, const std::string 
 
 constexpr std::uint64_t bodyLimit = 256 * 1024;
 
+// How a refused request ends besides its status.
+enum class Ending
+{
+    OurAnswer,     ///< our reply, then the connection closes
+    LibraryAnswer, ///< the HTTP library refuses it before it reaches us, in words of its own
+    NoAnswer       ///< the connection closes without a reply
+};
+
 struct HostileCase : testTable::Row
 {
     std::function<std::string(const std::string &boundary)> request;
@@ -77,6 +102,7 @@ struct HostileCase : testTable::Row
     std::chrono::milliseconds pause;
     int status;
     std::string replyText;
+    Ending ending = Ending::OurAnswer;
 };
 
 class HostileClient : public CollectorServerFixture, public testing::WithParamInterface<HostileCase>
@@ -94,6 +120,15 @@ TEST_P(HostileClient, getsTheRightAnswer)
     // An early refusal may close the connection while the body is still going out.
     connection.send(row.request(boundary), row.pieceSize, row.pause);
     const std::optional<RawReply> reply = connection.readReply(20s);
+    if (row.ending == Ending::NoAnswer) {
+        EXPECT_FALSE(reply);
+        EXPECT_TRUE(connection.endsWithoutMore(20s));
+        EXPECT_NE(
+            logLineContaining("dropped \"POST\" \"/upload.php\" from 127.0.0.1: " + row.replyText),
+            "");
+        EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
+        return;
+    }
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, row.status) << reply->body;
     EXPECT_NE(reply->body.find(row.replyText), std::string::npos) << reply->body;
@@ -103,8 +138,14 @@ TEST_P(HostileClient, getsTheRightAnswer)
         EXPECT_EQ(readFile(storage_ / id / "upload_file_minidump.dmp"), dumpBytes);
         return;
     }
-    EXPECT_TRUE(connection.endsWithoutMore(20s));
-    EXPECT_NE(logLineContaining("refused " + std::to_string(row.status)), "");
+    // The library's refusals of a Content-Length are followed by a second copy of its head.
+    if (row.ending == Ending::OurAnswer) {
+        EXPECT_TRUE(connection.endsWithoutMore(20s));
+    }
+    EXPECT_NE(logLineContaining(row.ending == Ending::OurAnswer
+                                    ? "refused " + std::to_string(row.status)
+                                    : "/upload.php\" from 127.0.0.1: the HTTP library refused it"),
+              "");
     EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
 }
 
@@ -136,6 +177,26 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string &b) { return chunked(b, report(b), 1); },
                     7,
                     1ms,
+                    200,
+                    stored},
+        HostileCase{{"chunkedWithTrailerFields"},
+                    [](const std::string &b) {
+                        std::string framed = chunkedBody(report(b), 100);
+                        // Between the last chunk and the final empty line.
+                        framed.insert(framed.size() - 2, "X-Checksum: 1\r\nX-Other: 2\r\n");
+                        return chunkedAs(b, framed);
+                    },
+                    whole,
+                    0ms,
+                    200,
+                    stored},
+        HostileCase{{"fileNameWithQuoteAndSemicolon"},
+                    [](const std::string &b) {
+                        return sized(b, reporterBody(b, ordinaryFields, "upload_file_minidump",
+                                                     "crashes/a\"; b.dmp", dumpBytes));
+                    },
+                    whole,
+                    0ms,
                     200,
                     stored},
         HostileCase{{"piecesOf1"},
@@ -174,8 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     whole,
                     0ms,
-                    413,
-                    "larger than this receiver accepts"},
+                    0,
+                    "the body grew over 262144 bytes",
+                    Ending::NoAnswer},
         HostileCase{{"oversizedTextField"},
                     [](const std::string &b) {
                         return sized(
@@ -201,25 +263,50 @@ INSTANTIATE_TEST_SUITE_P(
                     0ms,
                     400,
                     "the Content-Length headers disagree"},
+        // The HTTP library refuses a malformed length itself; its words are cut by the second
+        // copy of its head that follows its reply, so they are not checked.
         HostileCase{{"plusSignLength"},
-                    [](const std::string &b) {
-                        const std::string body = report(b);
-                        return uploadHead(b, "Content-Length: +" + std::to_string(body.size()) +
-                                                 "\r\n") +
-                               body;
-                    },
+                    [](const std::string &b) { return withLength(b, "+" + reportLength(b)); },
                     whole,
                     0ms,
                     400,
-                    "the Content-Length is not a decimal number"},
+                    "",
+                    Ending::LibraryAnswer},
         HostileCase{{"negativeLength"},
+                    [](const std::string &b) { return withLength(b, "-1"); },
+                    whole,
+                    0ms,
+                    400,
+                    "",
+                    Ending::LibraryAnswer},
+        // "%36" would decode to the length's first digit.
+        HostileCase{{"percentEncodedLength"},
+                    [](const std::string &b) { return withLength(b, "%3" + reportLength(b)); },
+                    whole,
+                    0ms,
+                    400,
+                    "",
+                    Ending::LibraryAnswer},
+        HostileCase{{"chunkSizeWithHexPrefix"},
                     [](const std::string &b) {
-                        return uploadHead(b, "Content-Length: -1\r\n") + report(b);
+                        return chunkedAs(b,
+                                         "0x32\r\n" + report(b).substr(0, 0x32) + "\r\n0\r\n\r\n");
                     },
                     whole,
                     0ms,
                     400,
-                    "the Content-Length is not a decimal number"},
+                    "chunked encoding was syntactically incorrect",
+                    Ending::LibraryAnswer},
+        // The line end after the first chunk's 100 bytes (behind "64\r\n") is missing.
+        HostileCase{{"chunkDataWithoutLineEnd"},
+                    [](const std::string &b) {
+                        return chunkedAs(b, chunkedBody(report(b), 100).erase(4 + 100, 2));
+                    },
+                    whole,
+                    0ms,
+                    400,
+                    "chunked encoding was syntactically incorrect",
+                    Ending::LibraryAnswer},
         HostileCase{{"lengthAndChunked"},
                     [](const std::string &b) {
                         const std::string body = chunkedBody(report(b), 100);
@@ -240,6 +327,17 @@ INSTANTIATE_TEST_SUITE_P(
                     0ms,
                     400,
                     "the only Transfer-Encoding accepted is chunked"},
+        HostileCase{{"percentInBoundaryIsNotDecoded"},
+                    [](const std::string &b) {
+                        const std::string body = report(b + "A");
+                        return "POST /upload.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                               "multipart/form-data; boundary=" +
+                               b + "%41\r\n" + lengthHeader(body) + "\r\n" + body;
+                    },
+                    whole,
+                    0ms,
+                    400,
+                    "names no valid boundary"},
         HostileCase{{"partWithoutName"},
                     [](const std::string &b) {
                         return sized(
@@ -301,6 +399,91 @@ TEST_F(HostileClients, refusalMidBodyEndsTheConnection)
     EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
 }
 
+TEST_F(HostileClients, headerValuesAreStoredAsSent)
+{
+    const std::string boundary = reporterBoundary();
+    const std::string body = report(boundary);
+    const std::string userAgent = "CR%0d%0aX: y%00z \"quoted\" \\ end";
+    RawConnection connection(server_->port());
+    connection.send(uploadHead(boundary, "User-Agent: " + userAgent + "\r\n" + lengthHeader(body)) +
+                    body);
+    const std::optional<RawReply> reply = connection.readReply(20s);
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->status, 200) << reply->body;
+    const nlohmann::json summary =
+        nlohmann::json::parse(readFile(storage_ / idInReply(reply->body) / "report.json"));
+    EXPECT_EQ(summary["userAgent"], userAgent);
+}
+
+// Neither a flood of header lines nor the body of a method that is not served is held: the
+// answer comes once the head is too large, or before the body is sent.
+TEST_F(HostileClients, headerFloodGets431)
+{
+    RawConnection connection(server_->port());
+    std::string flood = "POST /upload.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (int i = 0; i < 200'000; ++i)
+        flood += "a:b\r\n";
+    // The server closes while the flood is still going out.
+    connection.send(flood);
+    const std::optional<RawReply> reply = connection.readReply(20s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 431);
+    EXPECT_NE(logLineContaining("dropped \"-\" \"/upload.php\" from 127.0.0.1: the HTTP library "
+                                "refused it"),
+              "");
+}
+
+TEST_F(HostileClients, bodyOfAnUnservedMethodIsNotAwaited)
+{
+    for (const char *framing :
+         {"Content-Length: 209715200\r\n", "Transfer-Encoding: chunked\r\n"}) {
+        RawConnection connection(server_->port());
+        connection.send("PRI /upload.php HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(framing) +
+                        "\r\n");
+        const std::optional<RawReply> reply = connection.readReply(20s);
+        ASSERT_TRUE(reply) << framing;
+        EXPECT_EQ(reply->status, 405) << framing;
+        EXPECT_TRUE(connection.endsWithoutMore(20s)) << framing;
+    }
+}
+
+TEST_F(HostileClients, uploadBesideIdleAndSlowClientsIsAnsweredFirst)
+{
+    const std::string boundary = reporterBoundary();
+    const std::string slowUpload = sized(boundary, report(boundary, std::string(64 * 1024, 's')));
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 64; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(server_->port()));
+        slow.push_back(std::make_unique<RawConnection>(server_->port()));
+    }
+    // 1 KiB to each slow client every 50 ms: about 20 KiB/s each, above the minimum rate, so
+    // they take some seconds, far longer than one upload alone.
+    std::atomic<bool> slowSent{false};
+    std::thread sender([&] {
+        for (std::size_t at = 0; at < slowUpload.size(); at += 1024) {
+            for (const auto &connection : slow)
+                connection->send(slowUpload.substr(at, 1024));
+            std::this_thread::sleep_for(50ms);
+        }
+        slowSent = true;
+    });
+    std::this_thread::sleep_for(300ms);
+    RawConnection normal(server_->port());
+    normal.send(sized(boundary, report(boundary)));
+    const std::optional<RawReply> reply = normal.readReply(60s);
+    const bool answeredFirst = !slowSent;
+    sender.join();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200) << reply->body;
+    EXPECT_TRUE(answeredFirst);
+    for (const auto &connection : slow) {
+        const std::optional<RawReply> slowReply = connection->readReply(20s);
+        ASSERT_TRUE(slowReply);
+        EXPECT_EQ(slowReply->status, 200) << slowReply->body;
+    }
+}
+
 TEST_F(HostileClients, pipelinedUploadsAreEachAnswered)
 {
     const std::string boundary = reporterBoundary();
@@ -324,20 +507,23 @@ TEST_F(HostileClients, methodWithControlBytesIsQuotedInTheLog)
     connection.send("G\x1b[31mET\x1b]0;owned\x07\x9b /upload.php HTTP/1.1\r\nHost: x\r\n\r\n");
     const std::optional<RawReply> reply = connection.readReply(20s);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->status, 400);
-    const std::string line = logLineContaining("refused 400");
+    // The HTTP library takes any word for a method; it is not POST.
+    EXPECT_EQ(reply->status, 405);
+    const std::string line = logLineContaining("refused 405");
     EXPECT_NE(line.find("\"G\\u001b[31mET\\u001b]0;owned\\u0007\\ufffd\""), std::string::npos)
         << line;
     EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7f; }))
         << testing::PrintToString(line);
 }
 
-// A client that sends one byte at a time, until the server ends the connection or 20 s pass.
-void trickle(int port, const std::string &bytes, std::atomic<int> &dropped)
+// A client that sends its request head, then its body one byte at a time, until the server
+// ends the connection or 20 s pass.
+void trickle(int port, const std::string &head, const std::string &body, std::atomic<int> &dropped)
 {
     RawConnection connection(port);
-    for (std::size_t at = 0; at < bytes.size() && at < 200; ++at) {
-        if (!connection.send(bytes.substr(at, 1))) {
+    connection.send(head);
+    for (std::size_t at = 0; at < body.size() && at < 200; ++at) {
+        if (!connection.send(body.substr(at, 1))) {
             ++dropped;
             return;
         }
@@ -348,55 +534,55 @@ void trickle(int port, const std::string &bytes, std::atomic<int> &dropped)
 TEST_F(HostileClients, slowClientsAreDroppedAndOthersServed)
 {
     CollectorServer::Settings paced = settings();
-    paced.workers = 4;
-    paced.pacing.requestTimeout = 1s;
+    paced.requestTimeout = 1s;
     startServer(paced);
     const std::string boundary = reporterBoundary();
-    const std::string upload = sized(boundary, report(boundary));
+    const std::string body = report(boundary);
     std::atomic<int> dropped{0};
     std::vector<std::thread> tricklers;
     for (int i = 0; i < 15; ++i)
-        tricklers.emplace_back(trickle, server_->port(), upload, std::ref(dropped));
+        tricklers.emplace_back(trickle, server_->port(), uploadHead(boundary, lengthHeader(body)),
+                               body, std::ref(dropped));
     std::this_thread::sleep_for(200ms);
-    // Served while the tricklers hold more connections than there are workers.
+    // Served while the tricklers hold more connections than the server has threads.
     const std::string id = storedId(postReport(ordinaryFields, "/a.dmp", "normal"));
     for (std::thread &trickler : tricklers)
         trickler.join();
     EXPECT_EQ(dropped, 15);
     EXPECT_EQ(treeBelow(storage_), wholeReportIn(id));
-    // Those cut off within their request line get no reply and no log line.
     for (const std::string &line : logLines()) {
-        if (line.find(" refused ") != std::string::npos) {
-            EXPECT_NE(line.find(" refused 408 \"POST\" \"/upload.php\" from -: \"The request "
-                                "did not arrive in time.\""),
+        if (line.find(" dropped ") != std::string::npos) {
+            EXPECT_NE(line.find(" dropped \"POST\" \"/upload.php\" from 127.0.0.1: the request "
+                                "came too slowly"),
                       std::string::npos)
                 << line;
         }
     }
 }
 
-TEST_F(HostileClients, uploadThatStopsMidBodyGets408AndLeavesNothing)
+// The library cannot answer while a body is due, so a silent client only loses its connection.
+TEST_F(HostileClients, uploadThatStopsMidBodyIsDroppedAndLeavesNothing)
 {
     CollectorServer::Settings paced = settings();
-    paced.pacing.requestTimeout = 500ms;
+    paced.requestTimeout = 500ms;
     startServer(paced);
     const std::string boundary = reporterBoundary();
     const std::string upload = sized(boundary, report(boundary));
     RawConnection connection(server_->port());
     connection.send(upload.substr(0, upload.size() - 10));
-    const std::optional<RawReply> reply = connection.readReply(20s);
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->status, 408);
-    EXPECT_EQ(reply->body, "The request did not arrive in time.");
+    EXPECT_FALSE(connection.readReply(20s));
     EXPECT_TRUE(connection.endsWithoutMore(20s));
+    EXPECT_NE(logLineContaining("dropped \"POST\" \"/upload.php\" from 127.0.0.1: the connection "
+                                "was silent for the request time-out"),
+              "");
     EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
 }
 
 TEST_F(HostileClients, clientKeepingTheMinimumRateIsServed)
 {
     CollectorServer::Settings paced = settings();
-    paced.pacing.requestTimeout = 1s;
-    paced.pacing.minBytesPerSecond = 1024;
+    paced.requestTimeout = 1s;
+    paced.minBytesPerSecond = 1024;
     startServer(paced);
     const std::string boundary = reporterBoundary();
     const std::string dump(3000, 'd');
@@ -475,7 +661,7 @@ TEST_F(HostileClients, stopDropsAnUploadStillTricklingAfterTheGrace)
 {
     CollectorServer::Settings graced = settings();
     graced.stopGrace = 300ms;
-    graced.pacing.requestTimeout = 60s;
+    graced.requestTimeout = 60s;
     startServer(graced);
     const std::string boundary = reporterBoundary();
     const std::string upload = sized(boundary, report(boundary));
