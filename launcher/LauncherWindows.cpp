@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,7 @@ bool environmentBlock(const char *const *given, std::wstring &block)
         const wchar_t *end = current;
         while (*end)
             end += std::wcslen(end) + 1;
-        block.assign(current, end);
+        block.assign(current, static_cast<size_t>(end - current));
         ::FreeEnvironmentStringsW(current);
     } else {
         std::vector<std::wstring> entries;

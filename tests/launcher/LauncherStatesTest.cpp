@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Setups the launcher refuses, starts that fail, and the order of start and wait, each with
 // the reason it reports. A stand-in reporter that ends at once with code 7 is started.
-#include "crashreporter_launcher.h"
+#include "LauncherHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct LauncherFree
-{
-    void operator()(crashreporter_launcher *launcher) const noexcept
-    {
-        crashreporter_launcher_free(launcher);
-    }
-};
-using Launcher = std::unique_ptr<crashreporter_launcher, LauncherFree>;
 
 const std::vector<const char *> eightArguments{"Orvane", "2.4.1",   "Linux", "en",
                                                "dumps",  "crash-1", "",      "1"};

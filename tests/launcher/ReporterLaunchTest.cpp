@@ -3,8 +3,8 @@
 // SIGSEGV handler. The probe goes into the reporter only through the environment that the
 // launcher was prepared with, and reports what the program received.
 #include "ArgumentCases.h"
+#include "LauncherHandle.h"
 #include "ReporterRun.h"
-#include "crashreporter_launcher.h"
 
 #include <gtest/gtest.h>
 
@@ -76,15 +76,6 @@ std::vector<const char *> pointers(const std::vector<std::string> &texts, bool n
         list.push_back(nullptr);
     return list;
 }
-
-struct LauncherFree
-{
-    void operator()(crashreporter_launcher *launcher) const noexcept
-    {
-        crashreporter_launcher_free(launcher);
-    }
-};
-using Launcher = std::unique_ptr<crashreporter_launcher, LauncherFree>;
 
 // Prepared with the environment given, or with a copy of the process's own for a null one.
 Launcher prepare(const std::vector<std::string> &arguments, const QString &workingDirectory,
