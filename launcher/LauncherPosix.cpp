@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,14 +44,18 @@ using launcher::Platform;
 
 namespace {
 
+struct FreeCString
+{
+    void operator()(char *text) const noexcept { std::free(text); }
+};
+
 // The absolute path, so that the reporter's own working directory does not change it.
 bool resolve(const char *path, std::string &resolved)
 {
-    char *full = ::realpath(path, nullptr);
+    const std::unique_ptr<char, FreeCString> full(::realpath(path, nullptr));
     if (!full)
         return false;
-    resolved = full;
-    std::free(full);
+    resolved = full.get();
     return true;
 }
 
