@@ -39,19 +39,24 @@ QString fromUtf8(const std::string &text)
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
-std::vector<std::pair<std::string, std::string>> probeVariables(const QString &probeReport)
+const QString probeReportName = QStringLiteral("probe.txt");
+const QString runtimeName = QStringLiteral("runtime"); // Qt's runtime folder, mode 0700
+
+// The probe's report and Qt's runtime folder go into the test's folder.
+std::vector<std::pair<std::string, std::string>> probeVariables(const QString &work)
 {
     return {{"QT_QPA_PLATFORM", "offscreen"},
             {"LC_ALL", "C.UTF-8"},
+            {"XDG_RUNTIME_DIR", QDir(work).filePath(runtimeName).toStdString()},
             {"LD_PRELOAD", probePreload().toStdString()},
-            {"CRASHREPORTER_PROBE_REPORT", probeReport.toStdString()},
+            {"CRASHREPORTER_PROBE_REPORT", QDir(work).filePath(probeReportName).toStdString()},
             {"CRASHREPORTER_PROBE_CLOSE", "button"}};
 }
 
 // The test's own environment, with the probe's variables in place of any it had.
-std::vector<std::string> reporterEnvironment(const QString &probeReport)
+std::vector<std::string> reporterEnvironment(const QString &work)
 {
-    const auto variables = probeVariables(probeReport);
+    const auto variables = probeVariables(work);
     std::vector<std::string> environment;
     for (char **entry = environ; *entry; ++entry) {
         const std::string text = *entry;
@@ -101,9 +106,13 @@ Launcher prepare(const std::vector<std::string> &arguments, const QString &worki
 class ReporterLaunch : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(work.isValid()); }
-
-    QString probeReport() const { return work.filePath(QStringLiteral("probe.txt")); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(work.isValid());
+        ASSERT_TRUE(QDir(work.path()).mkdir(runtimeName));
+        ASSERT_TRUE(QFile::setPermissions(work.filePath(runtimeName),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
 
     // The report file the arguments name, made so that its removal shows the reporter ran
     // to its end in the prepared working directory.
@@ -120,7 +129,7 @@ protected:
     ReporterRun readRun() const
     {
         ReporterRun run;
-        QFile file(probeReport());
+        QFile file(work.filePath(probeReportName));
         if (file.open(QIODevice::ReadOnly))
             readProbeLines(QString::fromUtf8(file.readAll()), run);
         return run;
@@ -165,7 +174,7 @@ TEST_P(ArgumentRoundTrip, reachesTheDialogUnchanged)
 {
     const std::vector<std::string> &arguments = GetParam().arguments;
     const QString reportFile = makeReportFile(arguments);
-    const std::vector<std::string> environment = reporterEnvironment(probeReport());
+    const std::vector<std::string> environment = reporterEnvironment(work.path());
     Launcher launcher = prepare(arguments, work.path(), &environment);
     ASSERT_TRUE(launcher);
 
@@ -227,9 +236,9 @@ void onCrash(int)
 }
 
 [[noreturn]] void crashWithHandler(const std::vector<std::string> &arguments,
-                                   const QString &workingDirectory, const QString &probeReport)
+                                   const QString &workingDirectory)
 {
-    for (const auto &[name, value] : probeVariables(probeReport))
+    for (const auto &[name, value] : probeVariables(workingDirectory))
         ::setenv(name.c_str(), value.c_str(), 1);
     crashLauncher = prepare(arguments, workingDirectory, nullptr).release();
 
@@ -252,8 +261,8 @@ TEST_F(ReporterLaunch, startsFromInsideASigsegvHandler)
 {
     const std::vector<std::string> &arguments = argumentCases().at(1).arguments; // spaces
     const QString reportFile = makeReportFile(arguments);
-    EXPECT_EXIT(crashWithHandler(arguments, work.path(), probeReport()),
-                testing::KilledBySignal(SIGSEGV), "the reporter exited with code 0\n");
+    EXPECT_EXIT(crashWithHandler(arguments, work.path()), testing::KilledBySignal(SIGSEGV),
+                "the reporter exited with code 0\n");
     expectReceived(readRun(), arguments);
     EXPECT_FALSE(QFile::exists(reportFile));
 }
