@@ -43,10 +43,10 @@ void report(const QJsonObject &line)
 // shows them).
 QJsonObject processState()
 {
-    QJsonArray descriptors;
+    QJsonObject descriptors; // number: target
     const QDir fds(QStringLiteral("/proc/self/fd"));
     for (const QString &fd : fds.entryList(QDir::Files | QDir::System))
-        descriptors.append(QFile::symLinkTarget(fds.filePath(fd)));
+        descriptors.insert(fd, QFile::symLinkTarget(fds.filePath(fd)));
     QString blocked;
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {

@@ -158,7 +158,7 @@ protected:
         EXPECT_EQ(process.value("workingDirectory").toString(), QDir(work.path()).canonicalPath());
         EXPECT_TRUE(process.value("sessionLeader").toBool());
         EXPECT_EQ(process.value("blockedSignals").toString(), QStringLiteral("0000000000000000"));
-        for (const QJsonValue &target : process.value("descriptors").toArray())
+        for (const QJsonValue &target : process.value("descriptors").toObject())
             EXPECT_FALSE(target.toString().endsWith(hostOnly)) << "the host's descriptor leaked";
     }
 
@@ -236,7 +236,7 @@ void onCrash(int)
 }
 
 [[noreturn]] void crashWithHandler(const std::vector<std::string> &arguments,
-                                   const QString &workingDirectory)
+                                   const QString &workingDirectory, bool closeStandardInput)
 {
     for (const auto &[name, value] : probeVariables(workingDirectory))
         ::setenv(name.c_str(), value.c_str(), 1);
@@ -248,6 +248,11 @@ void onCrash(int)
     // Blocked while the handler runs, as hosts do; the reporter must not start with it blocked.
     sigaddset(&action.sa_mask, SIGTERM);
     ::sigaction(SIGSEGV, &action, nullptr);
+    // With both closed, the launcher's own pipe lands on descriptors 0 and 1.
+    if (closeStandardInput) {
+        ::close(STDIN_FILENO);
+        ::close(STDOUT_FILENO);
+    }
 
     // A store into a page without access: a real fault that no sanitizer turns into a report.
     const long pageSize = ::sysconf(_SC_PAGESIZE);
@@ -257,14 +262,44 @@ void onCrash(int)
     ::_exit(3); // never reached
 }
 
-TEST_F(ReporterLaunch, startsFromInsideASigsegvHandler)
+struct CrashingHost
+{
+    const char *name;
+    bool standardInputClosed; // and standard output
+};
+
+std::ostream &operator<<(std::ostream &out, const CrashingHost &row)
+{
+    return out << row.name;
+}
+
+class CrashLaunch : public ReporterLaunch, public testing::WithParamInterface<CrashingHost>
+{
+};
+
+TEST_P(CrashLaunch, startsTheReporterFromInsideASigsegvHandler)
 {
     const std::vector<std::string> &arguments = argumentCases().at(1).arguments; // spaces
     const QString reportFile = makeReportFile(arguments);
-    EXPECT_EXIT(crashWithHandler(arguments, work.path()), testing::KilledBySignal(SIGSEGV),
-                "the reporter exited with code 0\n");
-    expectReceived(readRun(), arguments);
+    EXPECT_EXIT(crashWithHandler(arguments, work.path(), GetParam().standardInputClosed),
+                testing::KilledBySignal(SIGSEGV), "the reporter exited with code 0\n");
+    const ReporterRun run = readRun();
+    expectReceived(run, arguments);
     EXPECT_FALSE(QFile::exists(reportFile));
+    if (GetParam().standardInputClosed) {
+        // Closed ones read from and write to /dev/null, so that no file of the reporter's
+        // takes their place.
+        const QJsonObject descriptors =
+            run.state.value("process").toObject().value("descriptors").toObject();
+        EXPECT_EQ(descriptors.value("0").toString(), QStringLiteral("/dev/null"));
+        EXPECT_EQ(descriptors.value("1").toString(), QStringLiteral("/dev/null"));
+    }
 }
+
+const CrashingHost crashingHosts[] = {{"standard_descriptors_open", false},
+                                      {"standard_input_and_output_closed", true}};
+
+INSTANTIATE_TEST_SUITE_P(Launcher, CrashLaunch, testing::ValuesIn(crashingHosts),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
