@@ -27,7 +27,12 @@ public:
     }
     void started() noexcept { state = State::Started; }
     void failed() noexcept { state = State::Idle; }
-    bool isStarted() const noexcept { return state == State::Started; }
+    /// True from a successful start until the wait for it has ended.
+    bool isStarted() const noexcept
+    {
+        const State now = state;
+        return now == State::Started || now == State::Waiting;
+    }
     /// True when the caller may wait: a start succeeded and nobody waits for it yet.
     bool claimWait() noexcept
     {
