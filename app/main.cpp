@@ -1,7 +1,10 @@
+#include "DialogLanguage.h"
 #include "ZCrashReporter.h"
 
 #include <QApplication>
 #include <QString>
+
+#include <cstdio>
 
 namespace {
 
@@ -14,13 +17,20 @@ QString argumentAt(int argc, char *argv[], int position)
 
 } // namespace
 
-/// Exit code 1 when fewer than six arguments remain after Qt has taken its own options;
-/// otherwise the event loop's value, 0 once the dialog has been closed.
+/// Exit code 1 with the usage line on standard error when fewer than six arguments remain
+/// after Qt has taken its own options (--help among them); otherwise the event loop's value,
+/// 0 once the dialog has been closed.
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    if (argc < 7)
+    if (argc < 7) {
+        // The one clue a maker gets when their crash handler starts the program wrongly.
+        std::fprintf(stderr,
+                     "usage: %s PRODUCT VERSION OS LANGUAGE DUMP_DIRECTORY DUMP_NAME "
+                     "[DESCRIPTION [UPLOAD_FLAG]]\n",
+                     argc > 0 ? argv[0] : "crashreporter");
         return 1;
+    }
 
     const QString productName = argumentAt(argc, argv, 1);
     const QString productVersion = argumentAt(argc, argv, 2);
@@ -31,6 +41,7 @@ int main(int argc, char *argv[])
     const QString description = argumentAt(argc, argv, 7);
     const bool uploadsAllowed = argumentAt(argc, argv, 8).toInt(nullptr, 10) != 0;
 
+    const DialogLanguage dialogLanguage(language); // before the form looks its texts up
     ZCrashReporter dialog(productName, productVersion, operatingSystem, language, dumpDirectory,
                           dumpName, description, uploadsAllowed);
     dialog.show();

@@ -6,6 +6,43 @@ set(CRASHREPORTER_SUPPORT_EMAIL "crash-reports@example.com" CACHE STRING
     "Address the dialog asks users to mail the report to when the upload fails")
 set(CRASHREPORTER_WEBSITE "https://www.example.com/contact" CACHE STRING
     "Maker's contact page named in the dialog's introduction text")
+set(CRASHREPORTER_TRANSLATIONS "" CACHE STRING
+    "Languages the dialog is built in besides its source texts, as a list of catalogue codes such as \"de;fr\" (dialog/translations/crashreporter_<code>.ts); argument 4 picks one at start. Needs Qt's lrelease.")
+option(CRASHREPORTER_KEEP_UNSENT_REPORTS
+    "Leave a report whose uploads all failed where it is when the dialog closes, and name its path on standard error; OFF deletes every report on close"
+    OFF)
+
+# A wrong value would only show at upload time, as a bare error code, or in the dialog's text;
+# it stops the configure instead.
+set(crashreporter_url_pattern
+    "^https?://([^/?#@ ]+@)?([[][0-9A-Fa-f:.]+[]]|[^]/?#@:[ ]+)(:[0-9]+)?([/?#][^ ]*)?$")
+foreach(setting CRASHREPORTER_REPORT_URL CRASHREPORTER_WEBSITE)
+    if(NOT "${${setting}}" MATCHES "${crashreporter_url_pattern}")
+        message(FATAL_ERROR "${setting} must be an http:// or https:// URL with a host, "
+            "not \"${${setting}}\"")
+    endif()
+endforeach()
+if(NOT CRASHREPORTER_SUPPORT_EMAIL MATCHES "^[^@ <>\"]+@[^@ <>\".]+([.][^@ <>\".]+)+$")
+    message(FATAL_ERROR "CRASHREPORTER_SUPPORT_EMAIL must be an e-mail address such as "
+        "crash-reports@your-company.com, not \"${CRASHREPORTER_SUPPORT_EMAIL}\"")
+endif()
+
+# The defaults point at the local receiver and at example.com, fine for trying the program
+# out; a release that keeps one would send its reports nowhere a maker can read them. The
+# project's own optimised builds (benchmarks) are no releases.
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT CRASHREPORTER_DEVELOPER_MODE)
+    set(crashreporter_kept_defaults)
+    foreach(setting CRASHREPORTER_REPORT_URL CRASHREPORTER_SUPPORT_EMAIL CRASHREPORTER_WEBSITE)
+        if("${${setting}}" MATCHES "(^|[/.@])(127[.]0[.]0[.]1|localhost|example[.](com|org|net))([:/]|$)")
+            list(APPEND crashreporter_kept_defaults "${setting}=${${setting}}")
+        endif()
+    endforeach()
+    if(crashreporter_kept_defaults)
+        list(JOIN crashreporter_kept_defaults ", " crashreporter_kept_defaults)
+        message(WARNING "This release build keeps example settings: ${crashreporter_kept_defaults}. "
+            "Set them to the product's own server and addresses.")
+    endif()
+endif()
 
 # The header holds the values as C string literals.
 function(crashreporter_c_escape out value)
@@ -13,12 +50,17 @@ function(crashreporter_c_escape out value)
     string(REPLACE "\"" "\\\"" value "${value}")
     set(${out} "${value}" PARENT_SCOPE)
 endfunction()
-foreach(setting CRASHREPORTER_REPORT_URL CRASHREPORTER_SUPPORT_EMAIL CRASHREPORTER_WEBSITE)
-    crashreporter_c_escape(${setting}_C "${${setting}}")
-endforeach()
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in
-    ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)
+# Writes the header into directory and makes an INTERFACE target that puts it on the include
+# path; the settings are the variables of the caller's scope, so a test can build a variant.
+function(crashreporter_add_build_settings target directory)
+    foreach(setting CRASHREPORTER_REPORT_URL CRASHREPORTER_SUPPORT_EMAIL CRASHREPORTER_WEBSITE)
+        crashreporter_c_escape(${setting}_C "${${setting}}")
+    endforeach()
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/BuildSettings.h.in
+        ${directory}/BuildSettings.h @ONLY)
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${directory})
+endfunction()
 
-add_library(build_settings INTERFACE)
-target_include_directories(build_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)
+crashreporter_add_build_settings(build_settings ${CMAKE_BINARY_DIR}/generated)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 
-/// Swallows the auto-repeated presses of Return and Enter that reach the widgets it watches.
-/// Held down on the failure message, Return would otherwise close the box and press the
-/// default button again with each repeat, starting one upload after another: one press of the
-/// key is one attempt.
+class QKeyEvent;
+
+/// Swallows the auto-repeated presses of Return and Enter anywhere in the application, except
+/// in a text box, where a held Return types one line after another. Held down on the failure
+/// message, Return would otherwise close the box and press the default button again with each
+/// repeat, starting one upload after another: one press of the key is one attempt.
 class RepeatedReturnFilter : public QObject
 {
     Q_OBJECT
@@ -15,4 +18,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool isRepeat(const QKeyEvent &press) const;
+
+    // Per key, the time stamp of its last release; a key not released yet has none.
+    QHash<int, ulong> lastRelease;
 };

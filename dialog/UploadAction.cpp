@@ -64,6 +64,7 @@ void ZCrashReporter::on_uploadButton_clicked()
             dispatcher.dispatch(uploadTarget.reportUrl, textFields, fileFields, &reply, &failure);
     }
 
+    triedAndUnsent = result != DispatchResult::Sent;
     if (result == DispatchResult::Sent) {
         QMessageBox::information(this, tr("Report upload"), QString::fromStdU16String(reply),
                                  QMessageBox::Ok, QMessageBox::Ok);

@@ -1,14 +1,16 @@
 #include "ZCrashReporter.h"
 
+#include "BuildSettings.h"
 #include "RepeatedReturnFilter.h"
 #include "ReportPath.h"
 #include "ui_ZCrashReporter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QIcon>
 #include <QScreen>
 
-#include <initializer_list>
+#include <cstdio>
 
 ZCrashReporter::ZCrashReporter(const QString &productName, const QString &productVersion,
                                const QString &operatingSystem, const QString &language,
@@ -31,12 +33,10 @@ ZCrashReporter::ZCrashReporter(const QString &productName, const QString &produc
         ui->lineEdit->setEnabled(false);
         ui->lineEditEmail->setEnabled(false);
     }
-    // Return reaches the default button through the dialog from the line edits, and a button
-    // directly when it has the focus; the description box keeps Return for its own lines.
-    auto *repeatedReturn = new RepeatedReturnFilter(this);
-    const std::initializer_list<QWidget *> watched{this, ui->uploadButton, ui->pushButtonClose};
-    for (QWidget *widget : watched)
-        widget->installEventFilter(repeatedReturn);
+    // Watched for the whole application: the message boxes of the upload are windows of their
+    // own, and the release that tells a repeat apart may reach any widget. The filter goes
+    // with the dialog.
+    qApp->installEventFilter(new RepeatedReturnFilter(this));
 
     // The start size suits the small system font the form was drawn with; with larger fonts
     // the wrapped introduction needs more height, and clipping it would hide its last
@@ -52,7 +52,17 @@ ZCrashReporter::ZCrashReporter(const QString &productName, const QString &produc
 
 ZCrashReporter::~ZCrashReporter()
 {
-    QDir(dumpDirectory).remove(dumpName + QLatin1String(".dmp"));
+    const QString fileName = dumpName + QLatin1String(".dmp");
+    QDir directory(dumpDirectory);
+    // The warning asked the user to mail the report; a maker who wants that to stay possible
+    // keeps it, and the line tells whoever reads the log where it is.
+    if (CRASHREPORTER_KEEP_UNSENT_REPORTS && triedAndUnsent && directory.exists(fileName)) {
+        std::fprintf(stderr, "crashreporter: the report was not sent and stays at %s\n",
+                     reportFilePath(dumpDirectory, dumpName).toLocal8Bit().constData());
+        std::fflush(stderr);
+    } else {
+        directory.remove(fileName);
+    }
     delete ui;
 }
 

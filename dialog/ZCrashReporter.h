@@ -9,7 +9,8 @@ class Ui_Dialog;
 
 /// The crash dialog: names the crashed product, shows the report file, takes the user's e-mail
 /// address and description, and offers Upload and Close. It deletes the report file when it is
-/// destroyed, whether or not the report was uploaded.
+/// destroyed, whether or not the report was uploaded; a build with
+/// CRASHREPORTER_KEEP_UNSENT_REPORTS keeps a report whose uploads were tried and all failed.
 class ZCrashReporter : public QDialog
 {
     Q_OBJECT
@@ -24,7 +25,9 @@ public:
                    const QString &description, bool uploadsAllowed,
                    const UploadTarget &uploadTarget = UploadTarget::builtIn());
     /// Removes dumpName + ".dmp" from dumpDirectory (the working directory when it is empty);
-    /// a file that cannot be removed is left alone without a message.
+    /// a file that cannot be removed is left alone without a message. When the build keeps
+    /// unsent reports and every upload tried failed, the file stays and one line on standard
+    /// error names its path.
     ~ZCrashReporter() override;
 
 private slots:
@@ -40,4 +43,5 @@ private:
     const QString dumpDirectory;
     const QString dumpName;
     const UploadTarget uploadTarget;
+    bool triedAndUnsent = false; // an upload was tried and none went through
 };

@@ -6,12 +6,12 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qtbase5-dev
+    qtbase5-dev qttools5-dev-tools
     libcurl4-openssl-dev
     libcpp-httplib-dev libssl-dev nlohmann-json3-dev
     libgtest-dev
     clang-14 libclang-rt-14-dev
-    xvfb xauth xdotool x11-utils imagemagick librsvg2-bin fonts-dejavu-core
+    xvfb xauth xdotool x11-utils stress-ng imagemagick librsvg2-bin fonts-dejavu-core
     openssl ca-certificates
     python3
     g++-mingw-w64-x86-64-posix googletest wine64 libgnutls30

@@ -8,8 +8,9 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
-# windows-cross: the submission library and its tests built for Windows, run under Wine.
-for preset in default sanitize windows-cross; do
+# windows-cross: the submission library and its tests built for Windows, run under Wine;
+# translations: the program with its German and French catalogues, and their tests.
+for preset in default sanitize windows-cross translations; do
     echo "== $preset build"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "${JOBS:-$(nproc)}"

@@ -30,12 +30,14 @@ void readProbeLines(const QString &output, ReporterRun &run)
             continue;
         const QJsonObject object =
             QJsonDocument::fromJson(line.mid(prefix.size()).toUtf8()).object();
-        if (object.value(QLatin1String("loaded")).toBool())
+        if (object.value(QLatin1String("loaded")).toBool()) {
             run.probeLoaded = true;
-        else if (object.contains(QLatin1String("box")))
+        } else if (object.contains(QLatin1String("box"))) {
             run.boxes.append(object.value(QLatin1String("box")).toString());
-        else
+            run.boxTitles.append(object.value(QLatin1String("boxTitle")).toString());
+        } else {
             run.state = object;
+        }
     }
 }
 

@@ -10,8 +10,9 @@ struct ReporterRun
     bool finished = false;
     int exitCode = -1; // -1 also when the program crashed
     bool probeLoaded = false;
-    QJsonObject state; // empty when the program never showed the dialog
-    QStringList boxes; // the text of each message box the probe answered
+    QJsonObject state;     // empty when the program never showed the dialog
+    QStringList boxes;     // the text of each message box the probe answered
+    QStringList boxTitles; // and its title
     QString errors;
 };
 

@@ -81,6 +81,16 @@ QJsonObject stateOf(QWidget *dialog)
             return textEdit->toPlainText();
         return QJsonValue::Null;
     };
+    // The form's fixed texts, as the language chosen at start shows them.
+    QJsonObject texts;
+    for (const char *name : {"label", "label_2", "label_4", "label_5", "label_3"}) {
+        if (auto *label = dialog->findChild<QLabel *>(QLatin1String(name)))
+            texts.insert(QLatin1String(name), label->text());
+    }
+    for (const char *name : {"uploadButton", "pushButtonClose"}) {
+        if (auto *button = dialog->findChild<QPushButton *>(QLatin1String(name)))
+            texts.insert(QLatin1String(name), button->text());
+    }
     QJsonObject enabled;
     for (const char *name :
          {"uploadButton", "lineEdit", "lineEditEmail", "descriptionTextEdit", "pushButtonClose"}) {
@@ -96,6 +106,7 @@ QJsonObject stateOf(QWidget *dialog)
         {"lineEdit", text("lineEdit")},
         {"description", text("descriptionTextEdit")},
         {"enabled", enabled},
+        {"texts", texts},
         {"arguments", QJsonArray::fromStringList(QCoreApplication::arguments())},
         {"process", processState()},
     };
@@ -107,7 +118,7 @@ void upload(QWidget *dialog)
     auto *answer = new QTimer(dialog);
     QObject::connect(answer, &QTimer::timeout, [] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            report(QJsonObject{{"box", box->text()}});
+            report(QJsonObject{{"box", box->text()}, {"boxTitle", box->windowTitle()}});
             box->defaultButton()->click();
         }
     });

@@ -105,6 +105,33 @@ private slots:
         QVERIFY(QFile::exists(nameless));
     }
 
+    // Too short a command line shows nothing and touches no file; standard error tells the
+    // maker what the program expects.
+    void usageLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("none") << QStringList{};
+        QTest::newRow("five") << QStringList{"Orvane Studio", "4.2.1", "Linux 6.1", "fr", "DIR"};
+        QTest::newRow("help") << QStringList{"--help"};
+        QTest::newRow("help with a product") << QStringList{"--help", "Orvane Studio"};
+    }
+    void usageLine()
+    {
+        QFETCH(QStringList, arguments);
+        arguments.replaceInStrings(QRegularExpression(QStringLiteral("^DIR$")), dumps->path());
+        const ReporterRun run = runReporter(arguments);
+        VERIFY_RAN(run);
+        COMPARE_EXIT(run, 1);
+        QVERIFY2(run.state.isEmpty(), "the dialog was shown");
+        QVERIFY(QFile::exists(dumpPath));
+        const QStringList lines =
+            run.errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                .filter(QRegularExpression(QStringLiteral("^(?!crashreporter-probe: )")));
+        QCOMPARE(lines, QStringList{QStringLiteral(
+                            "usage: " CRASHREPORTER_BINARY " PRODUCT VERSION OS LANGUAGE "
+                            "DUMP_DIRECTORY DUMP_NAME [DESCRIPTION [UPLOAD_FLAG]]")});
+    }
+
     void qtOptionsAreRemovedFirst_data()
     {
         QTest::addColumn<QStringList>("arguments"); // DIR stands for the dump directory

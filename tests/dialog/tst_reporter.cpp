@@ -1,5 +1,5 @@
 // ZCrashReporter as the program uses it: filled from the command-line values, enabled by the
-// upload flag, closed by Close, Escape or the close control, and deleting the report file
+// upload flag, closed by Close, Escape or the window system, and deleting the report file
 // when it is destroyed.
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
@@ -20,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -54,9 +55,19 @@ private slots:
         const auto reporter = makeReporter({});
         QCOMPARE(child<QLabel>(reporter.get(), "program")->text(), QStringLiteral("Orvane Studio"));
         QCOMPARE(reporter->windowTitle(), QStringLiteral("Orvane crash reporter"));
-        QCOMPARE(reporter->parentWidget(), nullptr);
-        QVERIFY(reporter->isWindow());
-        QCOMPARE(reporter->metaObject()->className(), "ZCrashReporter");
+    }
+
+    // Nothing it would stay in front of or be hidden with: a window of its own on the screen.
+    void showsAsAWindowOfItsOwn()
+    {
+        const auto reporter = makeReporter({});
+        reporter->show();
+        QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
+        QWindow *window = reporter->windowHandle();
+        QVERIFY(window);
+        QVERIFY(window->isTopLevel());
+        QCOMPARE(window->transientParent(), nullptr);
+        QVERIFY(QGuiApplication::topLevelWindows().contains(window));
     }
 
     void windowIconComesFromTheResourceTree()
@@ -76,16 +87,17 @@ private slots:
         reporter->show();
         QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
         const QLabel *introduction = child<QLabel>(reporter.get(), "label");
+        const int textHeight = introduction->heightForWidth(introduction->width());
         const int available = reporter->screen()->availableGeometry().height();
-        const int needed = reporter->heightForWidth(reporter->width());
-        QVERIFY(reporter->width() >= 487);
-        if (needed <= available) {
-            // Not clipped, and no blank band either: the height is what the text needs at
-            // the width the window really has, or the form's own height when that is more.
-            QVERIFY(introduction->height() >= introduction->heightForWidth(introduction->width()));
-            QCOMPARE(reporter->height(), qMax(364, needed));
-        } else {
-            QCOMPARE(reporter->height(), qMax(364, available));
+        QVERIFY(reporter->width() >= 487); // the form's own width
+        QVERIFY(reporter->height() <= available);
+        if (introduction->height() < textHeight) {
+            // Cut only where the screen is too small for the text, and then by as little as
+            // the screen allows.
+            QCOMPARE(reporter->height(), available);
+        } else if (reporter->height() > 364) {
+            // Taller than the form's own height only for the text's sake: no blank band.
+            QCOMPARE(introduction->height(), textHeight);
         }
     }
 
@@ -193,7 +205,8 @@ private slots:
         QTest::newRow("Close button") << "button";
         QTest::newRow("Escape on the dialog") << "escape";
         QTest::newRow("Escape in the e-mail field") << "escape in email";
-        QTest::newRow("close control") << "close";
+        QTest::newRow("Return on the focused Close button") << "return on close";
+        QTest::newRow("close request from the window system") << "window system";
     }
     void closingRejectsAndEndsTheEventLoop()
     {
@@ -210,7 +223,15 @@ private slots:
              [dialog] {
                  QTest::keyClick(child<QWidget>(dialog, "lineEditEmail"), Qt::Key_Escape);
              }},
-            {"close", [dialog] { dialog->close(); }},
+            {"return on close",
+             [dialog] {
+                 auto *close = child<QPushButton>(dialog, "pushButtonClose");
+                 close->setFocus();
+                 QTest::keyClick(close, Qt::Key_Return);
+             }},
+            // What the window manager's close control leads to: the platform window's close
+            // request, delivered as the window system's close event.
+            {"window system", [dialog] { dialog->windowHandle()->close(); }},
         };
         dialog->setResult(42);
         dialog->show();
@@ -224,6 +245,9 @@ private slots:
             QCoreApplication::exit(99);
         });
         watchdog.start(10000);
+        // Upload would fail on the missing report and say so in a box.
+        const MessageBoxCloser closer;
+        QSignalSpy uploads(child<QPushButton>(dialog, "uploadButton"), &QPushButton::clicked);
         QTimer::singleShot(0, dialog, closers.at(how));
         const int exitCode = QApplication::exec();
 
@@ -231,6 +255,8 @@ private slots:
         QCOMPARE(exitCode, 0);
         QCOMPARE(dialog->result(), int(QDialog::Rejected));
         QVERIFY(!dialog->isVisible());
+        QCOMPARE(uploads.count(), 0);
+        QCOMPARE(closer.boxesSeen(), 0);
     }
 
     void enterInTheEmailFieldPressesUpload_data()

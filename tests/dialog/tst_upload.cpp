@@ -15,17 +15,23 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTranslator>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -36,6 +42,103 @@ const char dumpLiteral[] = "MDMP\x93\xa7\0\0\r\n-----------------------------0\x
 const QByteArray dumpBytes(dumpLiteral, sizeof dumpLiteral - 1);
 const QString warningText = QStringLiteral(
     "The server seems to be down. Please send the report to " CRASHREPORTER_SUPPORT_EMAIL ".");
+
+// Marks the texts of the ZCrashReporter context and leaves every other context to Qt.
+class ReporterTranslator : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "ZCrashReporter") != 0)
+            return QString();
+        return QStringLiteral("[ZCrashReporter]") + QString::fromUtf8(sourceText);
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// The X server's keyboard, driven through xdotool as a person's hands would. A key left down
+// by a failed test comes up with the object.
+class XKeyboard
+{
+public:
+    ~XKeyboard()
+    {
+        if (down_)
+            up();
+    }
+    bool focus(const QWidget &window)
+    {
+        return run({"windowfocus", "--sync", QString::number(window.winId())});
+    }
+    void down() { down_ = run({"keydown", "Return"}); }
+    void up()
+    {
+        run({"keyup", "Return"});
+        down_ = false;
+    }
+    void press() { run({"key", "Return"}); }
+    // Shift does nothing in the dialog and its boxes; its release marks the end of the queue.
+    void typeMarker() { run({"key", "shift"}); }
+
+private:
+    static bool run(const QStringList &arguments)
+    {
+        return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+    }
+    bool down_ = false;
+};
+
+// Every core busy for as long as the object lives, which is when the toolkit misses repeats.
+class BusyCores
+{
+public:
+    bool start()
+    {
+        stress.start(QStringLiteral("stress-ng"), {"--cpu", "4", "--timeout", "90s", "--quiet"});
+        return stress.waitForStarted();
+    }
+    ~BusyCores()
+    {
+        stress.terminate();
+        if (!stress.waitForFinished(10000))
+            stress.kill();
+        stress.waitForFinished();
+    }
+
+private:
+    QProcess stress;
+};
+
+// Sees every key event before the dialog does: counts the presses of Return that reach the box
+// (each once, by its time stamp, however far it travels up), and the marker's release.
+class KeyWatch : public QObject
+{
+public:
+    QPointer<QMessageBox> box;
+    int repeatsOnBox = 0;
+    bool markerSeen = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (type == QEvent::KeyRelease && key->key() == Qt::Key_Shift)
+            markerSeen = true;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (type == QEvent::KeyPress && key->key() == Qt::Key_Return && box && widget &&
+            widget->window() == box && key->timestamp() != lastCounted) {
+            lastCounted = key->timestamp();
+            ++repeatsOnBox;
+        }
+        return false;
+    }
+
+private:
+    ulong lastCounted = 0;
+};
 
 } // namespace
 
@@ -231,6 +334,88 @@ private slots:
         QVERIFY(!QFile::exists(QStringLiteral("checkpoint")));
     }
 
+    // The server was down, the user tries again: the second press reads the tally afresh,
+    // counts once on top of what another reporter wrote meanwhile, and Upload is then done.
+    void failureThenSuccessOnTheSameDialog()
+    {
+        const auto tally = [this](int count) {
+            return "GBP1\n" + todayLine().toUtf8() + "\n" + QByteArray::number(count) + "\n";
+        };
+        writeAll(QStringLiteral("checkpoint"), tally(5));
+        std::uint16_t port = 0;
+        {
+            const ScriptedHttpServer reserved;
+            port = reserved.port();
+        } // closed: the first press finds nothing listening
+        auto reporter = makeReporter("http://127.0.0.1:" + std::to_string(port) + "/upload.php");
+        auto *upload = child<QPushButton>(reporter.get(), "uploadButton");
+
+        QCOMPARE(pressUpload(*reporter).text, warningText);
+        QVERIFY(upload->isEnabled());
+        QCOMPARE(readAll(QStringLiteral("checkpoint")), tally(5));
+
+        writeAll(QStringLiteral("checkpoint"), tally(8)); // another reporter's success meanwhile
+        ScriptedHttpServer server(
+            ScriptedHttpServer::Script(ScriptedHttpServer::reply(200, "stored at last")), port);
+        const auto box = pressUpload(*reporter);
+        QCOMPARE(box.icon, QMessageBox::Information);
+        QCOMPARE(box.text, QStringLiteral("stored at last"));
+        QCOMPARE(server.requests().size(), std::size_t(1));
+        QCOMPARE(readAll(QStringLiteral("checkpoint")), tally(9));
+
+        QVERIFY(!upload->isEnabled());
+        const MessageBoxCloser closer;
+        QTest::mouseClick(upload, Qt::LeftButton);
+        QTest::keyClick(upload, Qt::Key_Space);
+        QCOMPARE(closer.boxesSeen(), 0);
+        QCOMPARE(server.requests().size(), std::size_t(1));
+    }
+
+    void closeAfterASuccessEndsTheDialog()
+    {
+        auto reporter = makeReporter(collector->uploadUrl());
+        reporter->show();
+        QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
+        QCOMPARE(pressUpload(*reporter).icon, QMessageBox::Information);
+        QVERIFY(reporter->isVisible());
+
+        const MessageBoxCloser closer;
+        QTest::mouseClick(child<QPushButton>(reporter.get(), "pushButtonClose"), Qt::LeftButton);
+        QVERIFY(!reporter->isVisible());
+        QCOMPARE(reporter->result(), int(QDialog::Rejected));
+        QCOMPARE(closer.boxesSeen(), 0);
+        reporter.reset();
+        QVERIFY(!QFile::exists(dumpPath()));
+        QCOMPARE(readAll(QStringLiteral("checkpoint")), "GBP1\n" + todayLine().toUtf8() + "\n1\n");
+    }
+
+    void messageBoxTextsGoThroughTheTranslator_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QMessageBox::Icon>("icon");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("success: the reply as it came")
+            << 200 << QMessageBox::Information << QStringLiteral("stored");
+        QTest::newRow("failure: the warning")
+            << 500 << QMessageBox::Warning << QStringLiteral("[ZCrashReporter]") + warningText;
+    }
+    void messageBoxTextsGoThroughTheTranslator()
+    {
+        QFETCH(int, status);
+        QFETCH(QMessageBox::Icon, icon);
+        QFETCH(QString, text);
+        ScriptedHttpServer server(
+            ScriptedHttpServer::Script(ScriptedHttpServer::reply(status, "stored")));
+        auto reporter = makeReporter(server.url("/upload.php"));
+        ReporterTranslator translator;
+        QCoreApplication::installTranslator(&translator);
+        const auto box = pressUpload(*reporter);
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(box.icon, icon);
+        QCOMPARE(box.title, QStringLiteral("[ZCrashReporter]Report upload"));
+        QCOMPARE(box.text, text);
+    }
+
     void heldReturnKeyUploadsOnce()
     {
         ScriptedHttpServer server(
@@ -240,37 +425,146 @@ private slots:
         reporter->show();
         QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
 
-        // Return held down: one real press, then the key's auto-repeat every 30 ms, delivered
-        // wherever the focus is, the warning box included, as the window system would.
+        // Return held down: one real press, then a repeat every 30 ms, each a release and a
+        // press with one time stamp and no repeat flag, as X11 mostly delivers them; delivered
+        // wherever the focus is, the warning box included.
         const auto keyTarget = [&]() -> QWidget * {
             QWidget *window = QApplication::activeModalWidget();
             if (!window)
                 return upload;
             return window->focusWidget() ? window->focusWidget() : window;
         };
+        const auto sendKey = [&](QEvent::Type type, ulong timestamp) {
+            QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            key.setTimestamp(timestamp);
+            QApplication::sendEvent(keyTarget(), &key);
+        };
+        ulong clock = 1000;
         int repeats = 0;
         QTimer repeat;
         QObject::connect(&repeat, &QTimer::timeout, [&] {
-            for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
-                QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
-                QApplication::sendEvent(keyTarget(), &key);
-            }
+            clock += 30;
+            sendKey(QEvent::KeyRelease, clock);
+            sendKey(QEvent::KeyPress, clock);
             if (++repeats == 40)
                 repeat.stop();
         });
         MessageBoxCloser answersAnyBoxLeftOpen(30000);
         repeat.start(30);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QApplication::sendEvent(upload, &press);
+        sendKey(QEvent::KeyPress, clock);
         QTRY_VERIFY_WITH_TIMEOUT(!repeat.isActive(), 20000);
 
         QCOMPARE(server.requests().size(), std::size_t(1));
         QVERIFY(upload->isEnabled());
         // A new press after the key came up is a new attempt.
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QApplication::sendEvent(upload, &release);
-        QApplication::sendEvent(upload, &press);
+        sendKey(QEvent::KeyRelease, clock + 10);
+        sendKey(QEvent::KeyPress, clock + 500);
         QCOMPARE(server.requests().size(), std::size_t(2));
+    }
+
+    // The description box is where a held Return is meant to repeat: one line per repeat.
+    void heldReturnStillTypesLinesInTheDescription()
+    {
+        auto reporter = makeReporter(collector->uploadUrl());
+        auto *description = child<QTextEdit>(reporter.get(), "descriptionTextEdit");
+        reporter->show();
+        QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
+        const auto sendKey = [&](QEvent::Type type, ulong timestamp) {
+            QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            key.setTimestamp(timestamp);
+            QApplication::sendEvent(description, &key);
+        };
+        sendKey(QEvent::KeyPress, 1000);
+        for (const ulong repeatAt : {1660, 1700, 1740}) {
+            sendKey(QEvent::KeyRelease, repeatAt);
+            sendKey(QEvent::KeyPress, repeatAt);
+        }
+        QCOMPARE(description->toPlainText(), QStringLiteral("\n\n\n\n"));
+    }
+
+    // The same through the window system: xdotool holds Return down on the real window while
+    // every core is busy, which is when Qt's xcb backend fails to flag most repeats. Run under
+    // Xvfb with the xcb platform; elsewhere there is no window system to ask.
+    void heldReturnKeyUnderX11()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs the xcb platform (the CTest runs it under Xvfb)");
+        ScriptedHttpServer server(
+            ScriptedHttpServer::Script(ScriptedHttpServer::reply(500, "broken\n")));
+        auto reporter = makeReporter(server.url("/upload.php"));
+        child<QPushButton>(reporter.get(), "uploadButton")->setFocus();
+        reporter->show();
+        QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
+        XKeyboard keyboard;
+        QVERIFY(keyboard.focus(*reporter));
+
+        BusyCores busy;
+        QVERIFY2(busy.start(), "stress-ng did not start");
+        KeyWatch keys;
+        qApp->installEventFilter(&keys);
+
+        // The box's own event loop is the one that turns while the key is held, so the steps
+        // run from a timer: hold until the box has had its share of repeats, let the key up,
+        // and once a marker key typed after it has come through (so every repeat before it
+        // has too), look at the box and close it with a real press.
+        enum class Step
+        {
+            Holding,
+            Releasing,
+            Done
+        } step = Step::Holding;
+        bool boxStayedOpen = false;
+        bool boxClosedByForce = false;
+        std::size_t postsWhileHeld = 0;
+        QElapsedTimer held;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (step == Step::Holding) {
+                if (box && !keys.box && keyboard.focus(*box))
+                    keys.box = box;
+                if (keys.repeatsOnBox < 25 && !held.hasExpired(30000))
+                    return;
+                keyboard.up();
+                keyboard.typeMarker();
+                step = Step::Releasing;
+            } else if (step == Step::Releasing && keys.markerSeen) {
+                boxStayedOpen = box && box == keys.box;
+                postsWhileHeld = server.requests().size();
+                if (box)
+                    keyboard.press(); // a new press after the release closes it
+                step = Step::Done;
+                held.restart();
+            } else if (step == Step::Done) {
+                // A box the press did not close fails the test below instead of hanging it.
+                if (box && held.hasExpired(10000)) {
+                    boxClosedByForce = true;
+                    box->reject();
+                }
+                if (!box)
+                    watch.stop();
+            }
+        });
+        held.start();
+        watch.start(20);
+        keyboard.down();
+        QTRY_VERIFY_WITH_TIMEOUT(!watch.isActive(), 60000);
+        qApp->removeEventFilter(&keys);
+        QCOMPARE(step, Step::Done);
+
+        QCOMPARE(postsWhileHeld, std::size_t(1));
+        QVERIFY(boxStayedOpen);
+        QVERIFY2(keys.repeatsOnBox >= 25,
+                 qPrintable(QStringLiteral("%1 repeats reached the box").arg(keys.repeatsOnBox)));
+        QVERIFY2(!boxClosedByForce, "the press after the release did not close the box");
+        QCOMPARE(server.requests().size(), std::size_t(1));
+
+        // Back on the dialog, a new press is a new attempt.
+        QVERIFY(keyboard.focus(*reporter));
+        MessageBoxCloser answersTheSecondWarning;
+        keyboard.press();
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), std::size_t(2), 10000);
+        QTRY_VERIFY(answersTheSecondWarning.seen().has_value());
     }
 };
 

@@ -1,4 +1,5 @@
 #include "FormUpload.h"
+#include "ScriptedHttpServer.h"
 #include "TestFiles.h"
 #include "TestTable.h"
 #include "TextHelpers.h"
@@ -36,22 +37,24 @@ std::string fileHead(const std::string &name, const std::string &path)
 
 const std::string closing = "--" + fixedBoundary + "--\r\n";
 
-/// Draws the boundaries newBoundary will make after srand(seed), without touching the state
-/// the test then sets up again.
-std::vector<std::u16string> boundariesAfterSeed(unsigned int seed, int count)
-{
-    std::srand(seed);
-    std::vector<std::u16string> boundaries;
-    for (int i = 0; i < count; ++i) {
-        const unsigned int first = static_cast<unsigned int>(std::rand());
-        const unsigned int second = static_cast<unsigned int>(std::rand());
-        char text[64];
-        std::snprintf(text, sizeof text, "---------------------------%08X%08X", first, second);
-        boundaries.push_back(u16(text));
-    }
-    std::srand(seed);
-    return boundaries;
-}
+// The first four boundaries of a generator in its starting state, the one srand(1) sets and an
+// unseeded generator starts in, as each C library's rand() gives them.
+const std::u16string firstBoundaries[] = {
+#ifdef _WIN32
+    // The Windows C runtime: 41, 18467, 6334, 26500, 19169, 15724, 11478, 29358.
+    u"---------------------------0000002900004823",
+    u"---------------------------000018BE00006784",
+    u"---------------------------00004AE100003D6C",
+    u"---------------------------00002CD6000072AE",
+#else
+    // glibc: 1804289383, 846930886, 1681692777, 1714636915, 1957747793, 424238335, 719885386,
+    // 1649760492.
+    u"---------------------------6B8B4567327B23C6",
+    u"---------------------------643C986966334873",
+    u"---------------------------74B0DC5119495CFF",
+    u"---------------------------2AE8944A625558EC",
+#endif
+};
 
 #ifdef _WIN32
 /// The example's folder D:/dumps for one test, made where none was and removed with
@@ -107,14 +110,21 @@ TEST(EncodeBody, ExampleIsByteForByte)
                                  "",
                                  std::string("\x01\x00\xFF", 3),
                                  "--" + fixedBoundary + "--"};
-    const std::size_t lengths[] = {47, 43, 2, 12, 47, 44, 2, 5, 47, 88, 40, 2, 5, 49};
     std::string expected;
-    for (std::size_t i = 0; i < std::size(lines); ++i) {
-        EXPECT_EQ(lines[i].size() + 2, lengths[i]) << "line " << i + 1;
-        expected += lines[i] + "\r\n";
-    }
-    EXPECT_EQ(body.size(), 433u);
+    for (const std::string &line : lines)
+        expected += line + "\r\n";
     EXPECT_EQ(body, expected);
+    // The example's own count of each line with its CR LF, taken on the body itself so that
+    // a failure names the first line that differs.
+    const std::size_t lengths[] = {47, 43, 2, 12, 47, 44, 2, 5, 47, 88, 40, 2, 5, 49};
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < std::size(lengths); ++i) {
+        const std::size_t end = body.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos) << "line " << i + 1 << " has no line end";
+        EXPECT_EQ(end + 2 - start, lengths[i]) << "line " << i + 1;
+        start = end + 2;
+    }
+    EXPECT_EQ(start, body.size());
 }
 
 struct BodyCase : testTable::Row
@@ -264,26 +274,55 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"surrogate", std::u16string(1, char16_t(0xD800)), false}),
     testTable::ByLabel());
 
-TEST(FieldNames, FileFieldNamesAreNotChecked)
+struct FileNameCase : testTable::Row
 {
-    EXPECT_TRUE(FormUpload::fieldNamesAreValid({}));
+    std::u16string name;
+    std::string sentAs; ///< the name in the part's Content-Disposition line
+};
+
+class FileFieldNames : public testing::TestWithParam<FileNameCase>
+{
+};
+
+// The rule is for text fields: a file field whose name a text field could not have is sent.
+TEST_P(FileFieldNames, AreSentWhateverTheTextRuleSays)
+{
+    const FileNameCase &row = GetParam();
+    ASSERT_FALSE(FormUpload::fieldNamesAreValid({{row.name, u"v"}}));
+    TemporaryDirectory dir;
+    writeFile(dir.file("r.dmp"), "x");
+    ScriptedHttpServer server{
+        {ScriptedHttpServer::reply(200, "stored"), ScriptedHttpServer::Ending::Close}};
+    int status = 0;
+    UploadFailure failure;
+    EXPECT_TRUE(FormUpload::postForm(u16(server.url("/upload")), {{u"a", u"1"}},
+                                     {{row.name, u16(dir.file("r.dmp"))}}, nullptr, &status, {},
+                                     &failure))
+        << describeFailure(failure);
+    EXPECT_EQ(status, 200);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].find(disposition + row.sentAs + "\"; filename=\""), std::string::npos)
+        << requests[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, FileFieldNames,
+                         testing::Values(FileNameCase{"tabAndNonAscii", u"n\u00e9\tx",
+                                                      "n\xC3\xA9\tx"},
+                                         FileNameCase{"quote", u"a\"b", "a%22b"}),
+                         testTable::ByLabel());
 
 TEST(NewBoundary, TwoCallsUseFourSuccessiveValues)
 {
-    const auto expected = boundariesAfterSeed(7, 2);
-    EXPECT_EQ(FormUpload::newBoundary(), expected[0]);
-    EXPECT_EQ(FormUpload::newBoundary(), expected[1]);
-    EXPECT_EQ(expected[0].size(), 43u);
-    EXPECT_EQ(expected[0].substr(0, 27), std::u16string(27, u'-'));
-    EXPECT_EQ(FormUpload::contentTypeLine(expected[0]),
-              u"Content-Type: multipart/form-data; boundary=" + expected[0]);
+    std::srand(1);
+    EXPECT_EQ(FormUpload::newBoundary(), firstBoundaries[0]);
+    EXPECT_EQ(FormUpload::newBoundary(), firstBoundaries[1]);
+    EXPECT_EQ(FormUpload::contentTypeLine(firstBoundaries[0]),
+              u"Content-Type: multipart/form-data; boundary=" + firstBoundaries[0]);
 }
 
 TEST(NewBoundary, FreshProcessGivesTheSameFirstBoundary)
 {
-    // An unseeded generator runs as if seeded with 1.
-    const std::string expected = FormUpload::toUtf8Bytes(boundariesAfterSeed(1, 1)[0]);
     for (int run = 0; run < 2; ++run) {
         std::FILE *child = popen(FIRST_BOUNDARY_PROGRAM, "r");
         ASSERT_NE(child, nullptr);
@@ -292,18 +331,18 @@ TEST(NewBoundary, FreshProcessGivesTheSameFirstBoundary)
         // A sanitizer report in the child shows only in its exit status.
         EXPECT_EQ(pclose(child), 0);
         ASSERT_TRUE(got);
-        EXPECT_EQ(std::string(line), expected + "\n");
+        EXPECT_EQ(u16(line), firstBoundaries[0] + u"\n");
     }
 }
 
 TEST(UniqueBoundary, CommonCaseDrawsExactlyOneBoundary)
 {
-    const auto expected = boundariesAfterSeed(21, 2);
+    std::srand(1);
     std::u16string boundary;
     std::string body;
     ASSERT_TRUE(FormUpload::encodeWithUniqueBoundary({{u"a", u"1"}}, {}, boundary, body));
-    EXPECT_EQ(boundary, expected[0]);
-    EXPECT_EQ(FormUpload::newBoundary(), expected[1]);
+    EXPECT_EQ(boundary, firstBoundaries[0]);
+    EXPECT_EQ(FormUpload::newBoundary(), firstBoundaries[1]);
 }
 
 class UniqueBoundaryRedraw : public testing::TestWithParam<int>
@@ -315,7 +354,8 @@ TEST_P(UniqueBoundaryRedraw, SkipsBoundariesFoundInTheContent)
     // The content holds the first `taken` boundaries the generator will draw, one in a value
     // and the rest in the file; the body must use the next one and be otherwise unchanged.
     const int taken = GetParam();
-    const auto expected = boundariesAfterSeed(33, taken + 1);
+    const auto &expected = firstBoundaries;
+    std::srand(1);
     std::string fileBytes;
     for (int i = 1; i < taken; ++i)
         fileBytes += "\r\n--" + FormUpload::toUtf8Bytes(expected[i]) + "\r\n";

@@ -15,6 +15,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 start_receiver() {
     "$1" --port 8080 --storage "$work/reports" >"$work/collector.log" 2>&1 &
     collector_pid=$!
-    for _ in $(seq 100); do grep -q listening "$work/collector.log" && break; sleep 0.05; done
-    grep -q listening "$work/collector.log" || fail "the receiver did not start: $(cat "$work/collector.log")"
+    # Its readiness line, followed as it is written; tail stops with the receiver, or at the limit.
+    grep -q -m1 listening < <(timeout 30 tail -n +1 -f --pid="$collector_pid" "$work/collector.log") ||
+        fail "the receiver did not start: $(cat "$work/collector.log")"
 }

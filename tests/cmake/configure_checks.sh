@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Configures the project in scratch build folders with the build settings of each case and
+# checks that a bad value stops the configure with a message naming its variable, that good
+# ones pass, and that a release keeping an example default warns exactly once.
+#
+#   configure_checks.sh CMAKE SOURCE_DIR GENERATOR
+set -uo pipefail
+cmake=$1
+source_dir=$2
+generator=$3
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() { echo "FAIL ($1): $2" >&2; failures=$((failures + 1)); }
+
+good_url=https://crash.orvane.test/upload.php
+good_mail=crash-reports@orvane.test
+good_site=https://www.orvane.test/support
+
+# name | outcome: "error VARIABLE", "warning" (once, release) or "clean" | settings, split by ";"
+cases=(
+    "URL without a scheme|error CRASHREPORTER_REPORT_URL|-DCRASHREPORTER_REPORT_URL=127.0.0.1:18760/upload.php"
+    "URL with another scheme|error CRASHREPORTER_REPORT_URL|-DCRASHREPORTER_REPORT_URL=ftp://crash.orvane.test/upload.php"
+    "URL without a host|error CRASHREPORTER_REPORT_URL|-DCRASHREPORTER_REPORT_URL=http:///upload.php"
+    "URL with a space in the host|error CRASHREPORTER_REPORT_URL|-DCRASHREPORTER_REPORT_URL=http://crash orvane.test/upload.php"
+    "empty URL|error CRASHREPORTER_REPORT_URL|-DCRASHREPORTER_REPORT_URL="
+    "address without an at sign|error CRASHREPORTER_SUPPORT_EMAIL|-DCRASHREPORTER_SUPPORT_EMAIL=crash-reports.orvane.test"
+    "address without a domain|error CRASHREPORTER_SUPPORT_EMAIL|-DCRASHREPORTER_SUPPORT_EMAIL=crash-reports@"
+    "address with two at signs|error CRASHREPORTER_SUPPORT_EMAIL|-DCRASHREPORTER_SUPPORT_EMAIL=crash@reports@orvane.test"
+    "address with a name around it|error CRASHREPORTER_SUPPORT_EMAIL|-DCRASHREPORTER_SUPPORT_EMAIL=Orvane <crash@orvane.test>"
+    "website without a scheme|error CRASHREPORTER_WEBSITE|-DCRASHREPORTER_WEBSITE=www.orvane.test/support"
+    "own settings in a release|clean|-DCMAKE_BUILD_TYPE=Release;-DCRASHREPORTER_REPORT_URL=$good_url;-DCRASHREPORTER_SUPPORT_EMAIL=$good_mail;-DCRASHREPORTER_WEBSITE=$good_site"
+    "IPv6 host and a port|clean|-DCMAKE_BUILD_TYPE=Release;-DCRASHREPORTER_REPORT_URL=http://[2001:db8::7]:8443/upload.php;-DCRASHREPORTER_SUPPORT_EMAIL=$good_mail;-DCRASHREPORTER_WEBSITE=$good_site"
+    "defaults in a release|warning|-DCMAKE_BUILD_TYPE=Release"
+    "one default left in a release|warning|-DCMAKE_BUILD_TYPE=Release;-DCRASHREPORTER_REPORT_URL=$good_url;-DCRASHREPORTER_WEBSITE=$good_site"
+    "defaults in a developer build|clean|-DCMAKE_BUILD_TYPE=RelWithDebInfo"
+    "defaults in the benchmarks' release build|clean|-DCMAKE_BUILD_TYPE=Release;-DCRASHREPORTER_DEVELOPER_MODE=ON;-DBUILD_TESTING=OFF;-DCRASHREPORTER_BUILD_COLLECTOR=OFF"
+)
+
+for entry in "${cases[@]}"; do
+    IFS='|' read -r name outcome settings <<<"$entry"
+    build="$scratch/build"
+    rm -rf "$build"
+    IFS=';' read -r -a arguments <<<"$settings"
+    log="$scratch/log"
+    "$cmake" -S "$source_dir" -B "$build" -G "$generator" -DCRASHREPORTER_BUILD_QT=OFF \
+        "${arguments[@]}" >"$log" 2>&1
+    status=$?
+    warnings=$(grep -c "^CMake Warning" "$log")
+    case $outcome in
+    error\ *)
+        variable=${outcome#error }
+        [ "$status" -ne 0 ] || { fail "$name" "the configure passed"; continue; }
+        grep -q "^CMake Error at .*BuildSettings.cmake" "$log" ||
+            { fail "$name" "no error from the build settings: $(cat "$log")"; continue; }
+        grep -A2 "^CMake Error" "$log" | grep -q "$variable must be" ||
+            fail "$name" "the message does not name $variable: $(cat "$log")"
+        ;;
+    warning)
+        [ "$status" -eq 0 ] || { fail "$name" "the configure failed: $(cat "$log")"; continue; }
+        [ "$warnings" -eq 1 ] || fail "$name" "$warnings warnings instead of one: $(cat "$log")"
+        grep -A3 "^CMake Warning" "$log" | grep -q "example settings" ||
+            fail "$name" "the warning does not name the example settings: $(cat "$log")"
+        ;;
+    clean)
+        [ "$status" -eq 0 ] || { fail "$name" "the configure failed: $(cat "$log")"; continue; }
+        [ "$warnings" -eq 0 ] || fail "$name" "unexpected warning: $(cat "$log")"
+        ;;
+    esac
+    [ "$failures" -eq 0 ] && echo "ok: $name"
+done
+[ "$failures" -eq 0 ] || exit 1
+echo "PASS: ${#cases[@]} configures"

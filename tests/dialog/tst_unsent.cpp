@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+// What becomes of the report when the dialog closes, after uploads that went through, failed
+// or were never tried. The test is built twice, against the build's own setting of
+// CRASHREPORTER_KEEP_UNSENT_REPORTS and against the opposite, each with its own dialog library.
+#include "BuildSettings.h"
+#include "MessageBoxCloser.h"
+#include "QtTestFiles.h"
+#include "StandardErrorCapture.h"
+#include "TestFiles.h"
+#include "WidgetLookup.h"
+#include "ZCrashReporter.h"
+
+#include <LocalNetwork.h>
+#include <ScriptedHttpServer.h>
+
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+Q_DECLARE_METATYPE(std::vector<int>)
+
+class UnsentReportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { bypassProxies(); }
+
+    void reportAtClose_data()
+    {
+        QTest::addColumn<std::vector<int>>("answers"); // the server's status for each press
+        QTest::addColumn<bool>("unsent");
+        QTest::newRow("never tried") << std::vector<int>{} << false;
+        QTest::newRow("sent") << std::vector<int>{200} << false;
+        QTest::newRow("failed") << std::vector<int>{500} << true;
+        QTest::newRow("refused twice") << std::vector<int>{400, 503} << true;
+        QTest::newRow("failed, then sent") << std::vector<int>{500, 200} << false;
+    }
+    void reportAtClose()
+    {
+        QFETCH(std::vector<int>, answers);
+        QFETCH(bool, unsent);
+        const auto work = workFolderWithDumps();
+        const WorkingDirectory inWork(work->path().toStdString());
+        const QString dumps = work->filePath(QStringLiteral("dumps"));
+        const QString report = dumps + QStringLiteral("/crash-7.dmp");
+        touch(report);
+        ScriptedHttpServer server;
+        UploadTarget target = UploadTarget::builtIn();
+        target.reportUrl = QString::fromStdString(server.url("/upload.php")).toStdU16String();
+
+        StandardErrorCapture standardError;
+        {
+            ZCrashReporter reporter(QStringLiteral("Orvane Studio"), QStringLiteral("2.4.1"),
+                                    QStringLiteral("Linux"), QStringLiteral("en"), dumps,
+                                    QStringLiteral("crash-7"), QString(), true, target);
+            for (const int status : answers) {
+                server.setScript(ScriptedHttpServer::reply(status, "Thank you.\n"));
+                MessageBoxCloser closer;
+                child<QPushButton>(&reporter, "uploadButton")->click();
+                QVERIFY(closer.seen().has_value());
+            }
+            QCOMPARE(server.requests().size(), answers.size());
+        }
+        const bool kept = CRASHREPORTER_KEEP_UNSENT_REPORTS && unsent;
+        QCOMPARE(QFile::exists(report), kept);
+        const QStringList expected{
+            QStringLiteral("crashreporter: the report was not sent and stays at ") + report};
+        // The failures' own lines are the upload's business.
+        const QStringList lines =
+            QString::fromStdString(standardError.text())
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                .filter(QRegularExpression(QStringLiteral("^(?!crashreporter: upload failed )")));
+        QCOMPARE(lines, kept ? expected : QStringList());
+    }
+};
+
+QTEST_MAIN(UnsentReportTest)
+#include "tst_unsent.moc"
