@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Uses the crash dialog the way a person would, on the X display in $DISPLAY: types an e-mail
 # address and a description, presses Upload, answers the reply box and closes the dialog.
-# Screenshots of the filled dialog and of the reply go to SCREENSHOT_DIR. Exits with the
-# reporter's own exit code.
+# Screenshots of the filled dialog and of the reply go to SCREENSHOT_DIR. COMMAND is the
+# reporter itself or a host that starts it; the script exits with COMMAND's exit code.
 #
-#   drive-dialog.sh SCREENSHOT_DIR REPORTER [ARGUMENT...]
+#   drive-dialog.sh SCREENSHOT_DIR COMMAND [ARGUMENT...]
 set -euo pipefail
-[ $# -ge 2 ] || { echo "usage: $0 SCREENSHOT_DIR REPORTER [ARGUMENT...]" >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: $0 SCREENSHOT_DIR COMMAND [ARGUMENT...]" >&2; exit 2; }
 shots=$1
 shift
 mkdir -p "$shots"

@@ -12,6 +12,35 @@ const QString setpriv = QStringLiteral("setpriv");
 
 } // namespace
 
+QString reporterBinary()
+{
+    return QStringLiteral(CRASHREPORTER_BINARY);
+}
+
+QString probePreload()
+{
+    return QStringLiteral(CRASHREPORTER_PROBE_PRELOAD);
+}
+
+void readProbeLines(const QString &output, ReporterRun &run)
+{
+    const QString prefix = QStringLiteral("crashreporter-probe: ");
+    for (const QString &line : output.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(prefix))
+            continue;
+        const QJsonObject object =
+            QJsonDocument::fromJson(line.mid(prefix.size()).toUtf8()).object();
+        if (object.value(QLatin1String("loaded")).toBool()) {
+            run.probeLoaded = true;
+        } else if (object.contains(QLatin1String("box"))) {
+            run.boxes.append(object.value(QLatin1String("box")).toString());
+            run.boxTitles.append(object.value(QLatin1String("boxTitle")).toString());
+        } else {
+            run.state = object;
+        }
+    }
+}
+
 bool canRunUnprivileged()
 {
     return ::geteuid() != 0 || !QStandardPaths::findExecutable(setpriv).isEmpty();
@@ -22,9 +51,9 @@ ReporterRun runReporter(const QStringList &arguments, const RunOptions &options)
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(CRASHREPORTER_PROBE_PRELOAD));
+    environment.insert(QStringLiteral("LD_PRELOAD"), probePreload());
     environment.insert(QStringLiteral("CRASHREPORTER_PROBE_CLOSE"), options.closeHow);
-    QString program = QStringLiteral(CRASHREPORTER_BINARY);
+    QString program = reporterBinary();
     QStringList programArguments = arguments;
     if (options.unprivileged && ::geteuid() == 0) {
         // Qt refuses a runtime directory that another user owns.
@@ -49,20 +78,6 @@ ReporterRun runReporter(const QStringList &arguments, const RunOptions &options)
     if (process.exitStatus() == QProcess::NormalExit)
         run.exitCode = process.exitCode();
     run.errors = QString::fromUtf8(process.readAllStandardError());
-    const QString prefix = QStringLiteral("crashreporter-probe: ");
-    for (const QString &line : run.errors.split(QLatin1Char('\n'))) {
-        if (!line.startsWith(prefix))
-            continue;
-        const QJsonObject object =
-            QJsonDocument::fromJson(line.mid(prefix.size()).toUtf8()).object();
-        if (object.value(QLatin1String("loaded")).toBool()) {
-            run.probeLoaded = true;
-        } else if (object.contains(QLatin1String("box"))) {
-            run.boxes.append(object.value(QLatin1String("box")).toString());
-            run.boxTitles.append(object.value(QLatin1String("boxTitle")).toString());
-        } else {
-            run.state = object;
-        }
-    }
+    readProbeLines(run.errors, run);
     return run;
 }

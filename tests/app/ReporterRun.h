@@ -28,6 +28,15 @@ struct RunOptions
 /// test is not root, or it is and setpriv can drop to uid 65534.
 bool canRunUnprivileged();
 
+/// The crashreporter binary of this build.
+QString reporterBinary();
+/// LD_PRELOAD's value that loads the probe into it.
+QString probePreload();
+
+/// Takes the probe's lines out of what the program wrote (its standard error, or the file that
+/// CRASHREPORTER_PROBE_REPORT named) into run.
+void readProbeLines(const QString &output, ReporterRun &run);
+
 /// Starts the binary with the arguments (handed over in the locale's encoding), waits up to a
 /// minute for it to end (then kills it) and collects the probe's report from standard error.
 ReporterRun runReporter(const QStringList &arguments, const RunOptions &options = {});

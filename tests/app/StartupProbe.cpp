@@ -3,7 +3,11 @@
 // the dialog the way CRASHREPORTER_PROBE_CLOSE names: "button" (default), "reject",
 // "escape" or "close"; "upload" first presses Upload and answers the message box it brings,
 // then closes with the button. The program itself is unchanged and reads nothing for it.
+// The lines go to the file CRASHREPORTER_PROBE_REPORT names, when set: a test that starts the
+// program through the launcher keeps the program's standard error as the host's.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,13 +21,44 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
 void report(const QJsonObject &line)
 {
-    std::fprintf(stderr, "crashreporter-probe: %s\n",
+    const QByteArray file = qgetenv("CRASHREPORTER_PROBE_REPORT");
+    FILE *out = file.isEmpty() ? stderr : std::fopen(file.constData(), "a");
+    if (!out)
+        return;
+    std::fprintf(out, "crashreporter-probe: %s\n",
                  QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stderr);
+    std::fflush(out);
+    if (out != stderr)
+        std::fclose(out);
+}
+
+// What the process was started with besides its arguments: where the descriptors it holds
+// lead, whether it leads its own session, and which signals it blocks (hex, as the kernel
+// shows them).
+QJsonObject processState()
+{
+    QJsonObject descriptors; // number: target
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System))
+        descriptors.insert(fd, QFile::symLinkTarget(fds.filePath(fd)));
+    QString blocked;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("SigBlk:"))
+                blocked = QString::fromLatin1(line.mid(7).trimmed());
+        }
+    }
+    return QJsonObject{{"workingDirectory", QDir::currentPath()},
+                       {"sessionLeader", ::getsid(0) == ::getpid()},
+                       {"blockedSignals", blocked},
+                       {"descriptors", descriptors}};
 }
 
 QWidget *findReporter()
@@ -73,6 +108,7 @@ QJsonObject stateOf(QWidget *dialog)
         {"enabled", enabled},
         {"texts", texts},
         {"arguments", QJsonArray::fromStringList(QCoreApplication::arguments())},
+        {"process", processState()},
     };
 }
 

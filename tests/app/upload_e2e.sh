@@ -8,14 +8,7 @@ reporter=$1
 collector=$2
 drive=$3
 
-work=$(mktemp -d)
-collector_pid=
-cleanup() {
-    [ -n "$collector_pid" ] && kill "$collector_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/../support/receiver-run.sh"
 
 mkdir -p "$work/dumps" "$work/home"
 mkdir -m 700 "$work/runtime"
@@ -24,11 +17,7 @@ unset QT_QPA_PLATFORM
 head -c 200000 /dev/urandom >"$work/expected.dmp"
 cp "$work/expected.dmp" "$work/dumps/e2e.dmp"
 
-"$collector" --port 8080 --storage "$work/reports" >"$work/collector.log" 2>&1 &
-collector_pid=$!
-# Its readiness line, followed as it is written; tail stops with the receiver, or at the limit.
-grep -q -m1 listening < <(timeout 30 tail -n +1 -f --pid="$collector_pid" "$work/collector.log") ||
-    fail "the receiver did not start: $(cat "$work/collector.log")"
+start_receiver "$collector"
 
 status=0
 (cd "$work" && xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+// The launcher as both platforms share it: the checks of a setup, the start-once claim, and
+// the four operations that each OS's source provides.
+#pragma once
+
+#include "crashreporter_launcher.h"
+
+#include <atomic>
+#include <memory>
+
+namespace launcher {
+
+/// OK when the setup has all its text and six to eight arguments, else the reason.
+crashreporter_launch_status checkSetup(const crashreporter_launch_setup *setup);
+
+/// Lets one start run at a time and none while a started reporter was not waited for. It is a
+/// lock-free atomic, so two threads that crash together start one reporter, and a signal
+/// handler may use it.
+class StartClaim
+{
+public:
+    /// True when the caller may start now; it then owns the start until started() or failed().
+    bool claim() noexcept
+    {
+        State idle = State::Idle;
+        return state.compare_exchange_strong(idle, State::Starting);
+    }
+    void started() noexcept { state = State::Started; }
+    void failed() noexcept { state = State::Idle; }
+    /// True from a successful start until the wait for it has ended.
+    bool isStarted() const noexcept
+    {
+        const State now = state;
+        return now == State::Started || now == State::Waiting;
+    }
+    /// True when the caller may wait: a start succeeded and nobody waits for it yet.
+    bool claimWait() noexcept
+    {
+        State started = State::Started;
+        return state.compare_exchange_strong(started, State::Waiting);
+    }
+    void waited() noexcept { state = State::Idle; }
+    void waitFailed() noexcept { state = State::Started; }
+
+private:
+    enum class State
+    {
+        Idle,
+        Starting,
+        Started,
+        Waiting
+    };
+    std::atomic<State> state{State::Idle};
+    static_assert(std::atomic<State>::is_always_lock_free,
+                  "a signal handler needs a lock-free claim");
+};
+
+/// One OS's prepared start, defined in that OS's source.
+struct Platform;
+struct PlatformFree
+{
+    void operator()(Platform *platform) const noexcept;
+};
+using PlatformPointer = std::unique_ptr<Platform, PlatformFree>;
+
+/// Converts and copies a checked setup into a new platform, or gives the reason it cannot;
+/// may throw std::bad_alloc.
+crashreporter_launch_status preparePlatform(const crashreporter_launch_setup &setup,
+                                            PlatformPointer &platform);
+/// Starts the reporter: true with its process id, else false with the system's error number.
+/// Runs after the crash, so it allocates nothing (and on POSIX is async-signal-safe).
+bool startProcess(Platform &platform, long &processId, int &osError) noexcept;
+/// Waits for the started reporter: true with its exit code, else false with the error number.
+bool waitProcess(Platform &platform, int &exitCode, int &osError) noexcept;
+
+} // namespace launcher
+
+struct crashreporter_launcher
+{
+    launcher::PlatformPointer platform;
+    launcher::StartClaim claim;
+    long processId = 0;
+    int osError = 0;
+};

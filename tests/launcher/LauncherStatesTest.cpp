@@ -1,0 +1,248 @@
+// SPDX-License-Identifier: MIT
+// Setups the launcher refuses, starts that fail, and the order of start and wait, each with
+// the reason it reports. A stand-in reporter that ends at once with code 7 is started.
+#include "LauncherHandle.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<const char *> eightArguments{"Orvane", "2.4.1",   "Linux", "en",
+                                               "dumps",  "crash-1", "",      "1"};
+
+// A folder of the test's own, with a copy of the stand-in reporter that a test may remove.
+class LauncherTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+        work = fs::temp_directory_path() /
+               (std::string("launcher-") + test->test_suite_name() + "-" + test->name());
+        fs::remove_all(work);
+        fs::create_directories(work);
+        reporter = (work / fs::path(STAND_IN_REPORTER).filename()).string();
+        fs::copy_file(STAND_IN_REPORTER, reporter);
+        directory = work.string();
+        setup.reporter_path = reporter.c_str();
+        setup.working_directory = directory.c_str();
+        setup.arguments = eightArguments.data();
+        setup.argument_count = eightArguments.size();
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+    }
+
+    Launcher prepared()
+    {
+        crashreporter_launcher *made = nullptr;
+        EXPECT_EQ(crashreporter_launcher_prepare(&setup, &made), CRASHREPORTER_LAUNCH_OK);
+        return Launcher(made);
+    }
+
+    fs::path work;
+    std::string reporter;
+    std::string directory;
+    crashreporter_launch_setup setup = {};
+};
+
+struct RefusedSetup
+{
+    const char *name;
+    void (*spoil)(crashreporter_launch_setup &setup, const fs::path &work);
+    crashreporter_launch_status expected;
+};
+
+std::ostream &operator<<(std::ostream &out, const RefusedSetup &row)
+{
+    return out << row.name;
+}
+
+const std::vector<const char *> nineArguments{"Orvane",  "2.4.1", "Linux", "en",   "dumps",
+                                              "crash-1", "",      "1",     "extra"};
+const std::vector<const char *> withNull{"Orvane", "2.4.1", nullptr, "en", "dumps", "crash-1"};
+// The setup's text must outlive prepare; these live as long as the test program.
+std::string missingPath, notRunnablePath;
+
+const RefusedSetup refusedSetups[] = {
+    {"reporter_missing",
+     [](crashreporter_launch_setup &s, const fs::path &work) {
+         missingPath = (work / "no-such-reporter").string();
+         s.reporter_path = missingPath.c_str();
+     },
+     CRASHREPORTER_LAUNCH_REPORTER_MISSING},
+    {"reporter_is_a_directory",
+     [](crashreporter_launch_setup &s, const fs::path &) { s.reporter_path = s.working_directory; },
+     CRASHREPORTER_LAUNCH_REPORTER_MISSING},
+#ifndef _WIN32
+    {"reporter_not_executable",
+     [](crashreporter_launch_setup &s, const fs::path &work) {
+         notRunnablePath = (work / "not-runnable").string();
+         std::ofstream(notRunnablePath) << "#!/bin/sh\n";
+         s.reporter_path = notRunnablePath.c_str();
+     },
+     CRASHREPORTER_LAUNCH_REPORTER_MISSING},
+#else
+    {"text_not_utf8",
+     [](crashreporter_launch_setup &s, const fs::path &) {
+         static const char *const broken[] = {"Orvane", "2.4.1", "Windows",
+                                              "en",     "dumps", "crash-\xff"};
+         s.arguments = broken;
+         s.argument_count = 6;
+     },
+     CRASHREPORTER_LAUNCH_UNSUPPORTED_TEXT},
+#endif
+    {"directory_missing",
+     [](crashreporter_launch_setup &s, const fs::path &work) {
+         missingPath = (work / "no-such-directory").string();
+         s.working_directory = missingPath.c_str();
+     },
+     CRASHREPORTER_LAUNCH_DIRECTORY_MISSING},
+    {"directory_is_a_file",
+     [](crashreporter_launch_setup &s, const fs::path &) { s.working_directory = s.reporter_path; },
+     CRASHREPORTER_LAUNCH_DIRECTORY_MISSING},
+    {"five_arguments",
+     [](crashreporter_launch_setup &s, const fs::path &) { s.argument_count = 5; },
+     CRASHREPORTER_LAUNCH_ARGUMENT_COUNT},
+    {"no_arguments",
+     [](crashreporter_launch_setup &s, const fs::path &) {
+         s.arguments = nullptr;
+         s.argument_count = 0;
+     },
+     CRASHREPORTER_LAUNCH_ARGUMENT_COUNT},
+    {"nine_arguments",
+     [](crashreporter_launch_setup &s, const fs::path &) {
+         s.arguments = nineArguments.data();
+         s.argument_count = nineArguments.size();
+     },
+     CRASHREPORTER_LAUNCH_ARGUMENT_COUNT},
+    {"null_argument",
+     [](crashreporter_launch_setup &s, const fs::path &) {
+         s.arguments = withNull.data();
+         s.argument_count = withNull.size();
+     },
+     CRASHREPORTER_LAUNCH_INVALID_SETUP},
+    {"null_reporter_path",
+     [](crashreporter_launch_setup &s, const fs::path &) { s.reporter_path = nullptr; },
+     CRASHREPORTER_LAUNCH_INVALID_SETUP},
+    {"null_working_directory",
+     [](crashreporter_launch_setup &s, const fs::path &) { s.working_directory = nullptr; },
+     CRASHREPORTER_LAUNCH_INVALID_SETUP},
+};
+
+class RefusedSetupTest : public LauncherTest, public testing::WithParamInterface<RefusedSetup>
+{
+};
+
+TEST_P(RefusedSetupTest, givesItsReasonAndNoLauncher)
+{
+    GetParam().spoil(setup, work);
+    // Any value that is not null, to see prepare clear it.
+    crashreporter_launcher *made = reinterpret_cast<crashreporter_launcher *>(&setup);
+    EXPECT_EQ(crashreporter_launcher_prepare(&setup, &made), GetParam().expected);
+    EXPECT_EQ(made, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, RefusedSetupTest, testing::ValuesIn(refusedSetups),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LauncherTest, nullPointersAreRefused)
+{
+    crashreporter_launcher *made = nullptr;
+    EXPECT_EQ(crashreporter_launcher_prepare(nullptr, &made), CRASHREPORTER_LAUNCH_INVALID_SETUP);
+    EXPECT_EQ(crashreporter_launcher_prepare(&setup, nullptr), CRASHREPORTER_LAUNCH_INVALID_SETUP);
+    EXPECT_EQ(crashreporter_launcher_start(nullptr), CRASHREPORTER_LAUNCH_INVALID_SETUP);
+    EXPECT_EQ(crashreporter_launcher_wait(nullptr, nullptr), CRASHREPORTER_LAUNCH_INVALID_SETUP);
+    EXPECT_EQ(crashreporter_launcher_process_id(nullptr), 0);
+    crashreporter_launcher_free(nullptr);
+}
+
+// What the launcher needs is copied at prepare: the caller's arrays may go at once.
+TEST_F(LauncherTest, startsOnceUntilWaitedFor)
+{
+    Launcher launcher;
+    {
+        std::vector<std::string> copies(eightArguments.begin(), eightArguments.end());
+        std::vector<const char *> arguments;
+        for (const std::string &copy : copies)
+            arguments.push_back(copy.c_str());
+        setup.arguments = arguments.data();
+        launcher = prepared();
+    }
+    ASSERT_TRUE(launcher);
+    EXPECT_EQ(crashreporter_launcher_wait(launcher.get(), nullptr),
+              CRASHREPORTER_LAUNCH_NOT_STARTED);
+    ASSERT_EQ(crashreporter_launcher_start(launcher.get()), CRASHREPORTER_LAUNCH_OK);
+    EXPECT_GT(crashreporter_launcher_process_id(launcher.get()), 0);
+    EXPECT_EQ(crashreporter_launcher_start(launcher.get()), CRASHREPORTER_LAUNCH_ALREADY_STARTED);
+
+    int exitCode = -1;
+    EXPECT_EQ(crashreporter_launcher_wait(launcher.get(), &exitCode), CRASHREPORTER_LAUNCH_OK);
+    EXPECT_EQ(exitCode, 7);
+    EXPECT_EQ(crashreporter_launcher_process_id(launcher.get()), 0);
+    EXPECT_EQ(crashreporter_launcher_wait(launcher.get(), &exitCode),
+              CRASHREPORTER_LAUNCH_NOT_STARTED);
+    // Once waited for, the launcher may start the reporter again.
+    EXPECT_EQ(crashreporter_launcher_start(launcher.get()), CRASHREPORTER_LAUNCH_OK);
+    EXPECT_EQ(crashreporter_launcher_wait(launcher.get(), nullptr), CRASHREPORTER_LAUNCH_OK);
+}
+
+struct FailedStart
+{
+    const char *name;
+    bool removeReporter; // else the working directory goes
+};
+
+std::ostream &operator<<(std::ostream &out, const FailedStart &row)
+{
+    return out << row.name;
+}
+
+class FailedStartTest : public LauncherTest, public testing::WithParamInterface<FailedStart>
+{
+};
+
+// What was there at prepare may be gone at the crash; the start says so and can be tried again.
+TEST_P(FailedStartTest, reportsTheSystemsErrorAndLeavesTheLauncherAsItWas)
+{
+    const fs::path inner = work / "inner";
+    fs::create_directories(inner);
+    const std::string innerDirectory = inner.string();
+    setup.working_directory = innerDirectory.c_str();
+    Launcher launcher = prepared();
+    ASSERT_TRUE(launcher);
+    const fs::path moved = work / "moved";
+    if (GetParam().removeReporter)
+        fs::rename(reporter, moved);
+    else
+        fs::rename(inner, moved);
+
+    EXPECT_EQ(crashreporter_launcher_start(launcher.get()), CRASHREPORTER_LAUNCH_START_FAILED);
+    EXPECT_NE(crashreporter_launcher_os_error(launcher.get()), 0);
+    EXPECT_EQ(crashreporter_launcher_process_id(launcher.get()), 0);
+    EXPECT_EQ(crashreporter_launcher_wait(launcher.get(), nullptr),
+              CRASHREPORTER_LAUNCH_NOT_STARTED);
+
+    fs::rename(moved, GetParam().removeReporter ? fs::path(reporter) : inner);
+    int exitCode = -1;
+    ASSERT_EQ(crashreporter_launcher_start(launcher.get()), CRASHREPORTER_LAUNCH_OK);
+    EXPECT_EQ(crashreporter_launcher_wait(launcher.get(), &exitCode), CRASHREPORTER_LAUNCH_OK);
+    EXPECT_EQ(exitCode, 7);
+}
+
+const FailedStart failedStarts[] = {{"reporter_gone", true}, {"working_directory_gone", false}};
+
+INSTANTIATE_TEST_SUITE_P(Launcher, FailedStartTest, testing::ValuesIn(failedStarts),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
