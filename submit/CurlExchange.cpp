@@ -271,6 +271,8 @@ bool exchangeOverHttp(const HttpRequest &request, const TransferOptions &options
         curl.easySetopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
         (options.caFile.empty() ||
          curl.easySetopt(h, CURLOPT_CAINFO, options.caFile.c_str()) == CURLE_OK) &&
+        // A proxy's answer to CONNECT is not the server's: only the server's heads are watched.
+        curl.easySetopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
         curl.easySetopt(h, CURLOPT_HEADERFUNCTION, watchHead) == CURLE_OK &&
         curl.easySetopt(h, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
         curl.easySetopt(h, CURLOPT_WRITEFUNCTION, collectBody) == CURLE_OK &&
@@ -284,8 +286,12 @@ bool exchangeOverHttp(const HttpRequest &request, const TransferOptions &options
     // A refusal has answered once its head is in, however the transfer ended after it.
     if (reply.status != 0 && (reply.status != okStatus || outcome == CURLE_OK))
         return true;
+    long proxyStatus = 0;
     if (transfer.stopped.kind != FailureKind::None) {
         failure = transfer.stopped;
+    } else if (curl.easyGetinfo(h, CURLINFO_HTTP_CONNECTCODE, &proxyStatus) == CURLE_OK &&
+               proxyStatus != 0 && (proxyStatus < 200 || proxyStatus > 299)) {
+        failure = {FailureKind::Proxy, static_cast<int>(proxyStatus), message};
     } else {
         failure.kind = outcome == CURLE_OK ? FailureKind::Exchange : kindOf(outcome);
         failure.status = 0;
