@@ -127,18 +127,18 @@ void ScriptedHttpServer::serve()
         }
         std::string request;
         const bool midRequest = script.ending == Ending::ResetMidRequest;
-        const bool complete = readRequest(connection, request, midRequest);
+        const bool complete = readRequest(connection, request, midRequest || !script.readsBody);
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(request);
         }
         if (complete && script.ending == Ending::Trickle) {
-            for (const char byte : script.reply) {
-                if (waitFor(noSocket, Direction::Read, wakeRead_, script.trickleMilliseconds) !=
-                        Readiness::TimedOut ||
-                    !sendUnlessStopped(connection, &byte, 1))
-                    break;
-            }
+            const std::size_t atOnce = std::min(script.trickleAtOnce, script.reply.size());
+            bool going = sendUnlessStopped(connection, script.reply.data(), atOnce);
+            for (std::size_t i = atOnce; going && i < script.reply.size(); ++i)
+                going = waitFor(noSocket, Direction::Read, wakeRead_, script.trickleMilliseconds) ==
+                            Readiness::TimedOut &&
+                        sendUnlessStopped(connection, &script.reply[i], 1);
         } else if (complete && !midRequest) {
             sendAll(connection, script.reply);
         }
