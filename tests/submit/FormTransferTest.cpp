@@ -443,6 +443,36 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureKind::ReplyDeadline, FailureKind::Stall}),
     testTable::ByLabel());
 
+TEST(PostForm, KeptAliveConnectionIsNotTakenForOneStillConnecting)
+{
+    // A server that reads slowly keeps its connection for the next request; the second
+    // exchange goes out on it where the client pools connections (WinINet does, for the
+    // whole process), and that brings no word of connecting. The connect time-out must rule
+    // the connecting only, not the whole exchange.
+    Script script("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    script.keepAlive = true;
+    script.readPauseMilliseconds = 50;
+    ScriptedHttpServer server(script);
+    TransferOptions options;
+    options.connectTimeoutSeconds = 1;
+    options.stallTimeoutSeconds = 20;
+    options.replyDeadlineSeconds = 20;
+    // About three seconds of reading, three times the connect time-out.
+    const std::string body(1024 * 1024, 'k');
+    for (int exchange = 0; exchange < 2; ++exchange) {
+        std::u16string reply;
+        UploadFailure failure;
+        EXPECT_TRUE(FormUpload::transmitRequest(u16(server.url("/upload.php")), u"POST", u"", body,
+                                                &reply, nullptr, options, &failure))
+            << exchange << ": " << describeFailure(failure);
+        EXPECT_EQ(reply, u"ok");
+    }
+    EXPECT_EQ(server.requests().size(), 2u);
+#ifdef _WIN32
+    EXPECT_EQ(server.connectionCount(), 1) << "the second exchange should reuse the connection";
+#endif
+}
+
 TEST(PostForm, NobodyListeningFails)
 {
     int status = -1;

@@ -69,6 +69,10 @@ public:
         int trickleMilliseconds = 0;   ///< Trickle: the pause before each byte
         std::size_t trickleAtOnce = 0; ///< Trickle: bytes sent at once before the first pause
         bool readsBody = true;         ///< false: the request's body is never read
+        /// Serve request after request on the connection, each answered with reply, until
+        /// the client closes it; the reply must not say "Connection: close".
+        bool keepAlive = false;
+        int readPauseMilliseconds = 0; ///< a pause after each 16 KiB read of the request
     };
 
     ScriptedHttpServer();
@@ -97,7 +101,8 @@ public:
 
 private:
     void serve();
-    bool readRequest(testSockets::Socket connection, std::string &request, bool headOnly);
+    bool readRequest(testSockets::Socket connection, std::string &request, bool headOnly,
+                     int pauseMilliseconds);
     bool sendUnlessStopped(testSockets::Socket connection, const char *bytes, std::size_t length);
 
     testSockets::Socket listener_ = testSockets::noSocket;
