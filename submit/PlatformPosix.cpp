@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -194,7 +195,7 @@ Replacement replaceBeside(const std::string &target, const struct stat *old,
 
 namespace platform {
 
-FileHandle openRegularFile(const std::u16string &path, bool text)
+FileHandle openRegularFile(const std::u16string &path, bool text, std::string *why)
 {
     const std::string name = nativePath(path);
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer, for ever.
@@ -202,8 +203,16 @@ FileHandle openRegularFile(const std::u16string &path, bool text)
     struct stat info
     {
     };
-    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!fd || ::fstat(fd.get(), &info) != 0) {
+        if (why)
+            *why = std::strerror(errno);
         return FileHandle();
+    }
+    if (!S_ISREG(info.st_mode)) {
+        if (why)
+            *why = "not a regular file";
+        return FileHandle();
+    }
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return FileHandle();

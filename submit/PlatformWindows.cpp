@@ -54,6 +54,21 @@ bool isRegularFile(HANDLE file, BY_HANDLE_FILE_INFORMATION &info)
            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+/// The system's words for an error number, in UTF-8, without the line end.
+std::string systemText(DWORD error)
+{
+    wchar_t text[512] = {};
+    DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                       0, text, static_cast<DWORD>(std::size(text)), nullptr);
+    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' ||
+                          text[length - 1] == L' ' || text[length - 1] == L'.'))
+        --length;
+    if (length == 0)
+        return "system error " + std::to_string(error);
+    return utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t *>(text), length));
+}
+
 /// Text mode on Windows ends each line with CR LF.
 std::string withCrLf(const std::string &text)
 {
@@ -215,14 +230,22 @@ std::u16string finalPath(const std::u16string &path)
 
 namespace platform {
 
-FileHandle openRegularFile(const std::u16string &path, bool text)
+FileHandle openRegularFile(const std::u16string &path, bool text, std::string *why)
 {
     // CreateFileW never waits: a pipe without a free instance fails at once.
     Handle file = owned(CreateFileW(wide(upToNul(path)), GENERIC_READ, shareAll, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!file || !isRegularFile(file.get(), info))
+    if (!file) {
+        if (why)
+            *why = systemText(GetLastError());
         return FileHandle();
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!isRegularFile(file.get(), info)) {
+        if (why)
+            *why = "not a regular file";
+        return FileHandle();
+    }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file.get()),
                                    _O_RDONLY | (text ? _O_TEXT : _O_BINARY));
     if (fd < 0)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <regex>
 
@@ -552,17 +553,45 @@ TEST(PostForm, ReportPathBeyondAsciiIsOpenedAndNamed)
     EXPECT_NE(request.body.find(std::string("\r\n\r\nMDMP\0\x01\r\n", 12)), std::string::npos);
 }
 
-TEST(PostForm, UnreadableReportFileSendsNothing)
+struct UnreadableCase : testTable::Row
+{
+    bool directory;     ///< the report path names a folder; else nothing at all
+    std::string reason; ///< what the failure's detail says after the path (glibc's words)
+};
+
+class UnreadableReport : public testing::TestWithParam<UnreadableCase>
+{
+};
+
+TEST_P(UnreadableReport, SendsNothingAndSaysWhy)
 {
     ScriptedHttpServer server({ScriptedHttpServer::reply(200, ""), Ending::Close});
     TemporaryDirectory dir;
+    const std::string path = dir.file("r.dmp");
+    if (GetParam().directory)
+        std::filesystem::create_directory(std::filesystem::u8path(path));
     int status = 77;
+    UploadFailure failure;
     EXPECT_FALSE(FormUpload::postForm(u16(server.url()), {{u"a", u"1"}},
-                                      {{u"upload_file_minidump", u16(dir.file("gone.dmp"))}},
-                                      nullptr, &status));
+                                      {{u"upload_file_minidump", u16(path)}}, nullptr, &status, {},
+                                      &failure));
     EXPECT_EQ(status, 77);
     EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_EQ(failure.kind, FailureKind::UnreadableFile);
+    // The system's own words; Wine's differ from Windows', so there only that some are given.
+#ifdef _WIN32
+    EXPECT_EQ(failure.detail.rfind(path + ": ", 0), 0u) << failure.detail;
+    EXPECT_GT(failure.detail.size(), path.size() + 2) << failure.detail;
+#else
+    EXPECT_EQ(failure.detail, path + ": " + GetParam().reason);
+#endif
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, UnreadableReport,
+                         testing::Values(UnreadableCase{"missing", false,
+                                                        "No such file or directory"},
+                                         UnreadableCase{"folder", true, "not a regular file"}),
+                         testTable::ByLabel());
 
 TEST(PostForm, FileHoldingTheBoundaryGetsAnotherOne)
 {
