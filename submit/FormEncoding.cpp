@@ -1,12 +1,15 @@
 // The encoding half of FormUpload: field names, boundary, header line and the multipart body.
+#include "FileContents.h"
 #include "FormUpload.h"
 #include "Platform.h"
 #include "Utf8Conversion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -50,32 +53,45 @@ std::string escapedParameter(const std::string &bytes)
     return out;
 }
 
-/// Appends the bytes of the file at path to buffer: sized once, then one read straight into
-/// it, so the file is never held twice. False, with buffer as before, when the file is not a
-/// regular file or cannot be opened, its size taken, the size is 4 GiB or more, the memory is
-/// not there or fewer bytes arrive than the size said.
-bool appendFileContents(const std::u16string &path, std::string &buffer)
+} // namespace
+
+bool appendFileContents(const std::u16string &path, std::string &buffer, std::string *why)
 {
-    const FileHandle file = platform::openRegularFile(path, false);
-    std::uint64_t size = 0;
-    if (!file || !platform::fileSize(file.get(), size) || (size >> 32) != 0)
+    const auto failing = [why](std::string reason) {
+        if (why)
+            *why = std::move(reason);
         return false;
+    };
+    const FileHandle file = platform::openRegularFile(path, false, why);
+    if (!file)
+        return false;
+    std::uint64_t size = 0;
+    if (!platform::fileSize(file.get(), size))
+        return failing("its size cannot be taken");
+    if ((size >> 32) != 0)
+        return failing(std::to_string(size) + " bytes, 4 GiB or more");
     const std::size_t start = buffer.size();
     const auto length = static_cast<std::size_t>(size);
     try {
         buffer.reserve(start + length + roomAfterFile);
         buffer.resize(start + length);
     } catch (const std::bad_alloc &) {
-        return false;
+        return failing("no memory for its " + std::to_string(length) + " bytes");
     } catch (const std::length_error &) {
-        return false;
+        return failing("no memory for its " + std::to_string(length) + " bytes");
     }
-    if (length != 0 && std::fread(&buffer[start], 1, length, file.get()) != length) {
+    const std::size_t got = length != 0 ? std::fread(&buffer[start], 1, length, file.get()) : 0;
+    if (got != length) {
         buffer.resize(start);
-        return false;
+        if (std::ferror(file.get()))
+            return failing(std::strerror(errno));
+        return failing("it ended after " + std::to_string(got) + " of its " +
+                       std::to_string(length) + " bytes");
     }
     return true;
 }
+
+namespace {
 
 bool encodeRecordingDelimiters(const FormMap &textFields, const FormMap &fileFields,
                                const std::u16string &boundary, std::string &body,

@@ -1,5 +1,6 @@
 // The HTTP half of FormUpload, shared by every HTTP client: the URL, the status rules, the
 // length test and the decoding of the reply. The exchange itself is the platform's.
+#include "FileContents.h"
 #include "FormUpload.h"
 #include "HttpExchange.h"
 #include "Platform.h"
@@ -34,6 +35,19 @@ template <typename Work> bool failingOnOutOfMemory(UploadFailure *failure, Work 
     } catch (const std::length_error &) {
     }
     return failWith(failure, FailureKind::Exchange, "out of memory");
+}
+
+/// Which file of a form that could not be encoded cannot be read, and why: the files are
+/// read once more for it, on this path of failure only.
+std::string whyUnreadable(const FormMap &fileFields)
+{
+    for (const auto &[name, path] : fileFields) {
+        std::string why;
+        std::string scratch;
+        if (!appendFileContents(path, scratch, &why))
+            return utf16ToUtf8(path) + ": " + why;
+    }
+    return {};
 }
 
 bool transmit(const std::u16string &url, const std::u16string &verb,
@@ -173,7 +187,7 @@ bool FormUpload::postForm(const std::u16string &url, const FormMap &textFields,
         std::u16string boundary;
         std::string body;
         if (!encodeWithUniqueBoundary(textFields, fileFields, boundary, body))
-            return failWith(failure, FailureKind::UnreadableFile);
+            return failWith(failure, FailureKind::UnreadableFile, whyUnreadable(fileFields));
         return transmitRequest(url, u"POST", contentTypeLine(boundary), body, reply, status,
                                options, failure);
     });

@@ -13,8 +13,9 @@ namespace platform {
 /// Opens the file named by a UTF-16 path for reading, in binary mode or, with text set, in
 /// text mode (where the platform translates line ends). Other readers and writers may hold the
 /// file meanwhile. The open never waits: a FIFO, a device, a directory or anything else that
-/// is not a regular file gives an empty handle, as does a file that cannot be opened.
-FileHandle openRegularFile(const std::u16string &path, bool text);
+/// is not a regular file gives an empty handle, as does a file that cannot be opened; why
+/// (when given) then receives the system's reason.
+FileHandle openRegularFile(const std::u16string &path, bool text, std::string *why = nullptr);
 
 /// The size in bytes of an open file. False when it cannot be taken.
 bool fileSize(std::FILE *file, std::uint64_t &size);

@@ -255,7 +255,7 @@ private slots:
         QTest::newRow("missing report file")
             << false << 0
             << QStringLiteral("crashreporter: upload failed (unreadable-file): the report file "
-                              "cannot be read");
+                              "cannot be read (<dump>: No such file or directory)");
         QTest::newRow("server refusing the report")
             << true << 404
             << QStringLiteral("crashreporter: upload failed (status): the server answered with "
@@ -291,7 +291,7 @@ private slots:
         const QStringList lines =
             run.errors.split(QLatin1Char('\n'))
                 .filter(QRegularExpression(QStringLiteral("^crashreporter: ")));
-        QCOMPARE(lines, QStringList{line});
+        QCOMPARE(lines, QStringList{QString(line).replace(QStringLiteral("<dump>"), dumpPath)});
         if (server)
             QCOMPARE(server->requests().size(), std::size_t(1));
     }
