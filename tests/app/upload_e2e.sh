@@ -8,14 +8,7 @@ reporter=$1
 collector=$2
 drive=$3
 
-work=$(mktemp -d)
-collector_pid=
-cleanup() {
-    [ -n "$collector_pid" ] && kill "$collector_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/e2e-receiver.sh"
 
 mkdir -p "$work/dumps" "$work/home"
 mkdir -m 700 "$work/runtime"
@@ -24,10 +17,7 @@ unset QT_QPA_PLATFORM
 head -c 200000 /dev/urandom >"$work/expected.dmp"
 cp "$work/expected.dmp" "$work/dumps/e2e.dmp"
 
-"$collector" --port 8080 --storage "$work/reports" >"$work/collector.log" 2>&1 &
-collector_pid=$!
-for _ in $(seq 100); do grep -q listening "$work/collector.log" && break; sleep 0.05; done
-grep -q listening "$work/collector.log" || fail "the receiver did not start: $(cat "$work/collector.log")"
+start_receiver "$collector"
 
 status=0
 (cd "$work" && xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
@@ -35,14 +25,8 @@ status=0
     status=$?
 [ "$status" -eq 0 ] || fail "the reporter exited with $status"
 
-report=$(find "$work/reports" -mindepth 1 -maxdepth 1 -type d)
-[ "$(printf '%s\n' "$report" | grep -c .)" -eq 1 ] || fail "expected one stored report, found: $report"
-cmp -s "$work/expected.dmp" "$report/upload_file_minidump.dmp" || fail "the stored dump differs"
-expected_comments=$'jane.doe@example.org\nI was exporting the scene to PNG.\nThe program closed while the progress bar was at 80%.'
-[ "$(cat "$report/fields/comments_.txt")" = "$expected_comments" ] ||
-    fail "comments arrived as: $(cat "$report/fields/comments_.txt")"
-[ "$(cat "$report/fields/prod.txt")" = "Orvane Studio" ] || fail "wrong product"
-[ ! -e "$work/dumps/e2e.dmp" ] || fail "the report file was not deleted"
+check_stored_report $'jane.doe@example.org\nI was exporting the scene to PNG.\nThe program closed while the progress bar was at 80%.' \
+    "$work/dumps/e2e.dmp" >/dev/null
 [ "$(sed -n 3p "$work/checkpoint")" = 1 ] || fail "the checkpoint does not count the upload"
 for shot in 1-dialog 2-reply; do [ -s "$work/shots/$shot.png" ] || fail "no screenshot $shot"; done
 echo "PASS: uploaded, stored, counted and deleted"

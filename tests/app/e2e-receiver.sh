@@ -1,0 +1,34 @@
+# SPDX-License-Identifier: MIT
+# Sourced by the end-to-end tests: a work folder removed at the end, the real crashcollector
+# on the built-in report URL's port storing below it, and the checks of what it stored.
+
+work=$(mktemp -d)
+collector_pid=
+cleanup() {
+    [ -n "$collector_pid" ] && kill "$collector_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Starts the receiver and waits for its readiness line.
+start_receiver() {
+    "$1" --port 8080 --storage "$work/reports" >"$work/collector.log" 2>&1 &
+    collector_pid=$!
+    for _ in $(seq 100); do grep -q listening "$work/collector.log" && break; sleep 0.05; done
+    grep -q listening "$work/collector.log" || fail "the receiver did not start: $(cat "$work/collector.log")"
+}
+
+# Checks the one stored report against the dump sent ($work/expected.dmp), the comments and
+# the product, and that the report file is gone; prints the report's folder.
+check_stored_report() {
+    local comments=$1 report_file=$2 report
+    report=$(find "$work/reports" -mindepth 1 -maxdepth 1 -type d)
+    [ "$(printf '%s\n' "$report" | grep -c .)" -eq 1 ] || fail "expected one stored report, found: $report"
+    cmp -s "$work/expected.dmp" "$report/upload_file_minidump.dmp" || fail "the stored dump differs"
+    [ "$(cat "$report/fields/comments_.txt")" = "$comments" ] ||
+        fail "comments arrived as: $(cat "$report/fields/comments_.txt")"
+    [ "$(cat "$report/fields/prod.txt")" = "Orvane Studio" ] || fail "wrong product"
+    [ ! -e "$report_file" ] || fail "the report file was not deleted"
+    printf '%s\n' "$report"
+}
