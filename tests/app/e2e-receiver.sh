@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
-# Sourced by the end-to-end tests: a work folder removed at the end, the real crashcollector
-# on the built-in report URL's port storing below it, and the checks of what it stored.
+# Sourced by the tests that upload to the real crashcollector: a work folder removed at the
+# end, the receiver storing below it, and the checks of what it stored.
 
 work=$(mktemp -d)
 collector_pid=
@@ -11,9 +11,10 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Starts the receiver and waits for its readiness line.
+# Starts the receiver (on PORT, default 8080; 0 takes a free one) and waits for its readiness
+# line, which names its upload URL.
 start_receiver() {
-    "$1" --port 8080 --storage "$work/reports" >"$work/collector.log" 2>&1 &
+    "$1" --port "${2:-8080}" --storage "$work/reports" >"$work/collector.log" 2>&1 &
     collector_pid=$!
     for _ in $(seq 100); do grep -q listening "$work/collector.log" && break; sleep 0.05; done
     grep -q listening "$work/collector.log" || fail "the receiver did not start: $(cat "$work/collector.log")"
