@@ -31,11 +31,6 @@ QString TestReceiver::storageDir() const
     return storage_;
 }
 
-QByteArray textFileBytes(QByteArray text)
-{
-    return text.replace('\n', "\r\n");
-}
-
 #else
 
 bool TestReceiver::start(const QString &storageDir, std::string *error)
@@ -55,11 +50,6 @@ std::string TestReceiver::uploadUrl() const
 QString TestReceiver::storageDir() const
 {
     return QString::fromStdString(server_->storageDir().string());
-}
-
-QByteArray textFileBytes(QByteArray text)
-{
-    return text;
 }
 
 #endif

@@ -33,6 +33,3 @@ private:
     std::unique_ptr<CollectorServer> server_;
 #endif
 };
-
-/// The bytes of a text file written in the platform's text mode: CR LF on Windows.
-QByteArray textFileBytes(QByteArray text);

@@ -137,7 +137,8 @@ private slots:
         QVERIFY(child<QTextEdit>(reporter.get(), "descriptionTextEdit")->isEnabled());
         QVERIFY(child<QPushButton>(reporter.get(), "pushButtonClose")->isEnabled());
         QCOMPARE(readAll(QStringLiteral("checkpoint")),
-                 textFileBytes("GBP1\n" + todayLine().toUtf8() + "\n1\n"));
+                 QByteArray::fromStdString(
+                     textFileBytes("GBP1\n" + todayLine().toStdString() + "\n1\n")));
     }
 
     void everySuccessIsCountedInTheCheckpointFile()
@@ -148,7 +149,8 @@ private slots:
             auto reporter = makeReporter(collector->uploadUrl());
             QCOMPARE(pressUpload(*reporter).icon, QMessageBox::Information);
             QCOMPARE(readAll(QStringLiteral("checkpoint")),
-                     textFileBytes("GBP1\n" + todayLine().toUtf8() + "\n" + count + "\n"));
+                     QByteArray::fromStdString(textFileBytes("GBP1\n" + todayLine().toStdString() +
+                                                             "\n" + count + "\n")));
         }
     }
 
