@@ -15,8 +15,9 @@ wine_run=$1
 reporter=$2
 . "$(dirname "$0")/../../scripts/window-lookup.sh"
 
+"$wine_run" --settle # a session of other tests has no display
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; "$wine_run" --settle' EXIT
 mkdir "$work/dumps"
 touch "$work/dumps/.dmp"
 all=("Orvane Studio" "4.2.1" "Windows 10" "fr" "Z:$work/dumps" "crash-1" "It froze" "1" "0")

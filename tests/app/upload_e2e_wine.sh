@@ -13,6 +13,8 @@ collector=$3
 here=$(dirname "$0")
 
 . "$here/e2e-receiver.sh"
+"$wine_run" --settle # a session of other tests has no display
+trap 'cleanup; "$wine_run" --settle' EXIT
 
 dumps="$work/Отчёты ΑΒΓ 報告"
 mkdir -p "$dumps"
