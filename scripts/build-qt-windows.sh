@@ -86,8 +86,8 @@ esac
 dpkg-source --no-check -x "$dsc" "$work/src" >/dev/null
 
 # A fresh build folder each time: a reconfigure in place makes the install rebuild everything.
-# The install goes below a scratch root and moves into place whole; Qt's files name their
-# prefix relative to themselves, so the moved tree works.
+# The install goes below a scratch root and then moves, whole, to the prefix it was built for.
+# qmake is built during configure, with as many jobs as the rest.
 mkdir "$work/build" "$work/root"
 cd "$work/build"
 echo "build-qt-windows: configuring Qt $debian_version for Windows" >&2
