@@ -19,13 +19,20 @@ reporter=$!
 trap 'kill "$reporter" 2>/dev/null || true' EXIT
 
 type_slowly() { xdotool type --delay 60 "$1"; }
+# Waits up to 10 s until the window is no longer shown.
+gone() {
+    for _ in $(seq 200); do
+        xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
+        sleep 0.05
+    done
+    return 1
+}
 
 . "$(dirname "$0")/../../scripts/window-lookup.sh"
 
 dialog=$(window 'Orvane crash reporter')
 [ -n "$dialog" ] || { echo "drive-dialog-wine: the dialog did not appear" >&2; exit 1; }
 xdotool windowfocus --sync "$dialog"
-sleep 0.5
 xdotool key Tab # from the report file path to the e-mail field
 type_slowly 'jane.doe@example.org'
 xdotool key Tab # into the description
@@ -40,7 +47,7 @@ reply=$(window 'Report upload')
 sleep 0.5
 screenshot "$shots/2-reply.png"
 xdotool windowfocus --sync "$reply" key Return
-sleep 0.5
+gone "$reply" || { echo "drive-dialog-wine: the reply box stayed" >&2; exit 1; }
 xdotool windowfocus --sync "$dialog" key Escape
 
 trap - EXIT
