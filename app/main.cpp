@@ -3,19 +3,9 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
-
-namespace {
-
-// The host passes the arguments in the locale's encoding (the ANSI code page on Windows), so
-// a dump directory below a folder with accented letters keeps its name. Absent ones are empty.
-QString argumentAt(int argc, char *argv[], int position)
-{
-    return position < argc ? QString::fromLocal8Bit(argv[position]) : QString();
-}
-
-} // namespace
 
 /// Exit code 1 with the usage line on standard error when fewer than six arguments remain
 /// after Qt has taken its own options (--help among them); otherwise the event loop's value,
@@ -23,7 +13,11 @@ QString argumentAt(int argc, char *argv[], int position)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    if (argc < 7) {
+    // The arguments as Qt read them: on Windows from the wide command line, so a dump folder or
+    // product name outside the ANSI code page keeps its letters; elsewhere in the locale's
+    // encoding. Absent ones are empty.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() < 7) {
         // The one clue a maker gets when their crash handler starts the program wrongly.
         std::fprintf(stderr,
                      "usage: %s PRODUCT VERSION OS LANGUAGE DUMP_DIRECTORY DUMP_NAME "
@@ -32,14 +26,14 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const QString productName = argumentAt(argc, argv, 1);
-    const QString productVersion = argumentAt(argc, argv, 2);
-    const QString operatingSystem = argumentAt(argc, argv, 3);
-    const QString language = argumentAt(argc, argv, 4);
-    const QString dumpDirectory = argumentAt(argc, argv, 5);
-    const QString dumpName = argumentAt(argc, argv, 6);
-    const QString description = argumentAt(argc, argv, 7);
-    const bool uploadsAllowed = argumentAt(argc, argv, 8).toInt(nullptr, 10) != 0;
+    const QString productName = arguments.value(1);
+    const QString productVersion = arguments.value(2);
+    const QString operatingSystem = arguments.value(3);
+    const QString language = arguments.value(4);
+    const QString dumpDirectory = arguments.value(5);
+    const QString dumpName = arguments.value(6);
+    const QString description = arguments.value(7);
+    const bool uploadsAllowed = arguments.value(8).toInt(nullptr, 10) != 0;
 
     const DialogLanguage dialogLanguage(language); // before the form looks its texts up
     ZCrashReporter dialog(productName, productVersion, operatingSystem, language, dumpDirectory,

@@ -13,6 +13,14 @@ if(NOT CRASHREPORTER_WINESERVER)
     message(FATAL_ERROR "wineserver not found beside ${CRASHREPORTER_WINE}")
 endif()
 
+# Wine's own fonts (Debian package fonts-wine), which a new prefix of Debian's Wine lacks.
+find_path(CRASHREPORTER_WINE_FONTS tahoma.ttf
+    PATHS ${wine_dir}/../../share/wine/fonts /usr/share/wine/fonts
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT CRASHREPORTER_WINE_FONTS)
+    message(FATAL_ERROR "Wine's fonts not found (Debian package fonts-wine): the dialog needs Tahoma")
+endif()
+
 set(CRASHREPORTER_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh
     @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)

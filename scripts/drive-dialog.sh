@@ -15,9 +15,6 @@ mkdir -p "$shots"
 reporter=$!
 trap 'kill "$reporter" 2>/dev/null || true' EXIT
 
-# The screen outside the windows is black, so trimming leaves the windows alone.
-screenshot() { import -window root "$1" && convert "$1" -trim +repage "$1"; }
-
 . "$(dirname "$0")/window-lookup.sh"
 
 dialog=$(window 'Orvane crash reporter')

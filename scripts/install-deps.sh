@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build, test and demonstrate the reporter, and to
-# cross-build the submission library for Windows and test it under Wine.
+# cross-build Qt and the reporter for Windows and test them under Wine.
 # Only what is missing is installed, so a prepared machine pays nothing for the check.
 set -euo pipefail
 
@@ -13,8 +13,9 @@ packages=(
     clang-14 libclang-rt-14-dev
     xvfb xauth xdotool x11-utils stress-ng imagemagick librsvg2-bin fonts-dejavu-core
     openssl ca-certificates
-    python3
-    g++-mingw-w64-x86-64-posix googletest wine64 libgnutls30
+    python3 dpkg-dev make
+    g++-mingw-w64-x86-64-posix googletest wine64 libgnutls30 fonts-wine
+    python3-pefile icoutils
 )
 
 missing=()

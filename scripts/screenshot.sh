@@ -2,7 +2,9 @@
 # Takes the README's picture of the crash dialog: runs an already built crashreporter under a
 # virtual X server with a sample report file, captures its window and closes it with Escape.
 #   scripts/screenshot.sh [PROGRAM] [OUTPUT]
-# PROGRAM defaults to build/default/app/crashreporter, OUTPUT to docs/dialog.png.
+# PROGRAM defaults to build/default/app/crashreporter, OUTPUT to docs/dialog.png. A PROGRAM
+# ending in .exe (build/windows-cross/app/crashreporter.exe) runs under Wine, in a Wine desktop
+# that gives the window its title bar and icon.
 # Needs xvfb-run, xdotool and ImageMagick's import (scripts/install-deps.sh installs them).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -32,8 +34,15 @@ printf 'MDMP' > "$reports/3f2a9c1e.dmp"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-QT_QPA_PLATFORM=xcb "$program" "Orvane Studio" "4.2.1" "Debian GNU/Linux 12" "en" \
-    "$reports" "3f2a9c1e" "The program stopped while I was exporting a large project." "1" &
+description="The program stopped while I was exporting a large project."
+if [[ $program == *.exe ]]; then
+    "$(dirname "$program")/../wine-run.sh" --display explorer /desktop=shot,800x600 \
+        "Z:${program//\//\\}" "Orvane Studio" "4.2.1" "Windows 10" "en" \
+        "Z:${reports//\//\\}" "3f2a9c1e" "$description" "1" &
+else
+    QT_QPA_PLATFORM=xcb "$program" "Orvane Studio" "4.2.1" "Debian GNU/Linux 12" "en" \
+        "$reports" "3f2a9c1e" "$description" "1" &
+fi
 pid=$!
 
 . "$root/scripts/window-lookup.sh"
@@ -41,7 +50,12 @@ window="$(window "$title")"
 [ -n "$window" ] || { echo "screenshot: the dialog did not appear" >&2; exit 1; }
 sleep 1 # let the first paint land
 mkdir -p "$(dirname "$output")"
-import -window "$window" "$output"
+if [[ $program == *.exe ]]; then
+    # The Wine desktop around the window is one colour, which trimming takes away.
+    import -window root "$output" && convert "$output" -trim +repage "$output"
+else
+    import -window "$window" "$output"
+fi
 
 # Escape rejects the dialog; the program then ends and removes the sample report file.
 xdotool windowfocus --sync "$window" key Escape

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the normal, the sanitizer and the Windows cross build, runs
-# every test in each (the Windows ones under Wine), then gives each fuzzer a short run
-# (FUZZ_SECONDS, default 30; 0 skips them). JOBS (default: every core) limits the build's
-# parallel jobs on a shared machine.
+# Installs what is missing, builds Qt for Windows unless it is cached, builds the normal, the
+# sanitizer and the Windows cross build, runs every test in each (the Windows ones under
+# Wine), then gives each fuzzer a short run (FUZZ_SECONDS, default 30; 0 skips them). JOBS
+# (default: every core) limits the build's parallel jobs on a shared machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+# Qt 5 for Windows, built once into a cache folder outside the work tree (minutes), then reused.
+echo "== Qt for Windows"
+scripts/build-qt-windows.sh >/dev/null
 
-# windows-cross: the submission library and its tests built for Windows, run under Wine;
-# translations: the program with its German and French catalogues, and their tests.
+# windows-cross: the program and its tests built for Windows, run under Wine; the upload test
+# there sends to the receiver of the default build. translations: the program with its German
+# and French catalogues, and their tests.
 for preset in default sanitize windows-cross translations; do
     echo "== $preset build"
     cmake --preset "$preset" >/dev/null

@@ -25,14 +25,8 @@ status=0
     status=$?
 [ "$status" -eq 0 ] || fail "the reporter exited with $status"
 
-report=$(find "$work/reports" -mindepth 1 -maxdepth 1 -type d)
-[ "$(printf '%s\n' "$report" | grep -c .)" -eq 1 ] || fail "expected one stored report, found: $report"
-cmp -s "$work/expected.dmp" "$report/upload_file_minidump.dmp" || fail "the stored dump differs"
-expected_comments=$'jane.doe@example.org\nI was exporting the scene to PNG.\nThe program closed while the progress bar was at 80%.'
-[ "$(cat "$report/fields/comments_.txt")" = "$expected_comments" ] ||
-    fail "comments arrived as: $(cat "$report/fields/comments_.txt")"
-[ "$(cat "$report/fields/prod.txt")" = "Orvane Studio" ] || fail "wrong product"
-[ ! -e "$work/dumps/e2e.dmp" ] || fail "the report file was not deleted"
+check_stored_report $'jane.doe@example.org\nI was exporting the scene to PNG.\nThe program closed while the progress bar was at 80%.' \
+    "$work/dumps/e2e.dmp" >/dev/null
 [ "$(sed -n 3p "$work/checkpoint")" = 1 ] || fail "the checkpoint does not count the upload"
 for shot in 1-dialog 2-reply; do [ -s "$work/shots/$shot.png" ] || fail "no screenshot $shot"; done
 echo "PASS: uploaded, stored, counted and deleted"

@@ -5,10 +5,10 @@
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
 #include "TestFiles.h"
+#include "TestReceiver.h"
 #include "WidgetLookup.h"
 #include "ZCrashReporter.h"
 
-#include <CollectorServer.h>
 #include <LocalNetwork.h>
 #include <ReportDispatcher.h>
 #include <ScriptedHttpServer.h>
@@ -149,7 +149,7 @@ class UploadTest : public QObject
 private:
     std::unique_ptr<QTemporaryDir> work;
     std::unique_ptr<WorkingDirectory> inWork;
-    std::unique_ptr<CollectorServer> collector;
+    std::unique_ptr<TestReceiver> collector;
 
     QString dumpDirectory() const { return work->filePath(QStringLiteral("dumps")); }
     QString dumpPath() const { return dumpDirectory() + QLatin1Char('/') + dumpName + ".dmp"; }
@@ -184,8 +184,7 @@ private:
         const auto match = QRegularExpression(QStringLiteral("received as (\\S+)\\.")).match(reply);
         if (!match.hasMatch())
             return QString();
-        return QString::fromStdString(collector->storageDir().string()) + QLatin1Char('/') +
-               match.captured(1);
+        return collector->storageDir() + QLatin1Char('/') + match.captured(1);
     }
 
     QString todayLine() const { return QString::number(currentUtcDayNumber()); }
@@ -199,12 +198,10 @@ private slots:
         writeAll(dumpPath(), dumpBytes);
         // The checkpoint file lies in the working directory, as it does for the program.
         inWork = std::make_unique<WorkingDirectory>(work->path().toStdString());
-        CollectorServer::Settings settings;
-        settings.storageDir = work->filePath(QStringLiteral("reports")).toStdString();
-        settings.log = [](const std::string &) {};
-        collector = std::make_unique<CollectorServer>(settings);
+        collector = std::make_unique<TestReceiver>();
         std::string error;
-        QVERIFY2(collector->start(0, &error), error.c_str());
+        QVERIFY2(collector->start(work->filePath(QStringLiteral("reports")), &error),
+                 error.c_str());
     }
 
     void cleanup()
@@ -242,7 +239,9 @@ private slots:
         QVERIFY(child<QLineEdit>(reporter.get(), "lineEditEmail")->isEnabled());
         QVERIFY(child<QTextEdit>(reporter.get(), "descriptionTextEdit")->isEnabled());
         QVERIFY(child<QPushButton>(reporter.get(), "pushButtonClose")->isEnabled());
-        QCOMPARE(readAll(QStringLiteral("checkpoint")), "GBP1\n" + todayLine().toUtf8() + "\n1\n");
+        QCOMPARE(readAll(QStringLiteral("checkpoint")),
+                 QByteArray::fromStdString(
+                     textFileBytes("GBP1\n" + todayLine().toStdString() + "\n1\n")));
     }
 
     void everySuccessIsCountedInTheCheckpointFile()
@@ -253,7 +252,8 @@ private slots:
             auto reporter = makeReporter(collector->uploadUrl());
             QCOMPARE(pressUpload(*reporter).icon, QMessageBox::Information);
             QCOMPARE(readAll(QStringLiteral("checkpoint")),
-                     "GBP1\n" + todayLine().toUtf8() + "\n" + count + "\n");
+                     QByteArray::fromStdString(textFileBytes("GBP1\n" + todayLine().toStdString() +
+                                                             "\n" + count + "\n")));
         }
     }
 

@@ -17,17 +17,3 @@ inline void PrintTo(FailureKind kind, std::ostream *out)
 {
     *out << failureKindName(kind);
 }
-
-/// The bytes of a text file written in the platform's text mode: each line feed is CR LF on
-/// Windows.
-inline std::string textFileBytes(const std::string &text)
-{
-#ifdef _WIN32
-    std::string bytes;
-    for (const char c : text)
-        bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return bytes;
-#else
-    return text;
-#endif
-}

@@ -66,3 +66,15 @@ WorkingDirectory::~WorkingDirectory()
     std::error_code ignored; // the folder may be gone; there is nothing to do about it here
     std::filesystem::current_path(previous_, ignored);
 }
+
+std::string textFileBytes(const std::string &text)
+{
+#ifdef _WIN32
+    std::string bytes;
+    for (const char c : text)
+        bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return bytes;
+#else
+    return text;
+#endif
+}

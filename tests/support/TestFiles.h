@@ -39,3 +39,7 @@ public:
 private:
     std::filesystem::path previous_;
 };
+
+/// The bytes of a text file written in the platform's text mode: each line feed is CR LF on
+/// Windows.
+std::string textFileBytes(const std::string &text);

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
-# Sourced by the end-to-end tests: a work folder that goes at exit, fail, and the real receiver
-# on the built-in report URL's port (8080), storing into $work/reports.
+# Sourced by the tests that upload to the real crashcollector: a work folder that goes at exit,
+# fail, the receiver storing into $work/reports, and the checks of what it stored.
 
 work=$(mktemp -d)
 collector_pid=
@@ -11,11 +11,28 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# start_receiver CRASHCOLLECTOR: returns once the receiver listens.
+# start_receiver CRASHCOLLECTOR [PORT]: PORT defaults to the built-in report URL's 8080, and 0
+# takes a free one. Returns once the receiver's readiness line, which names its upload URL, is
+# written.
 start_receiver() {
-    "$1" --port 8080 --storage "$work/reports" >"$work/collector.log" 2>&1 &
+    "$1" --port "${2:-8080}" --storage "$work/reports" >"$work/collector.log" 2>&1 &
     collector_pid=$!
-    # Its readiness line, followed as it is written; tail stops with the receiver, or at the limit.
+    # The line followed as it is written; tail stops with the receiver, or at the limit.
     grep -q -m1 listening < <(timeout 30 tail -n +1 -f --pid="$collector_pid" "$work/collector.log") ||
         fail "the receiver did not start: $(cat "$work/collector.log")"
+}
+
+# check_stored_report COMMENTS REPORT_FILE: the one stored report against the dump sent
+# ($work/expected.dmp), the comments and the product, and the report file gone; prints the
+# report's folder.
+check_stored_report() {
+    local comments=$1 report_file=$2 report
+    report=$(find "$work/reports" -mindepth 1 -maxdepth 1 -type d)
+    [ "$(printf '%s\n' "$report" | grep -c .)" -eq 1 ] || fail "expected one stored report, found: $report"
+    cmp -s "$work/expected.dmp" "$report/upload_file_minidump.dmp" || fail "the stored dump differs"
+    [ "$(cat "$report/fields/comments_.txt")" = "$comments" ] ||
+        fail "comments arrived as: $(cat "$report/fields/comments_.txt")"
+    [ "$(cat "$report/fields/prod.txt")" = "Orvane Studio" ] || fail "wrong product"
+    [ ! -e "$report_file" ] || fail "the report file was not deleted"
+    printf '%s\n' "$report"
 }

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Reads the resources back from the built crashreporter.exe: the icon group IDI_ICON1 with its
+seven sizes in 32 bits with alpha, the version record, the manifest and the window icon in
+Qt's resource tree.
+
+    check_resources.py CRASHREPORTER_EXE WINDOW_ICON_PNG
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+
+import pefile
+
+EXPECTED_SIZES = [16, 32, 48, 64, 128, 256, 512]
+EXPECTED_VERSION = "1.0.0.101"
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+def resources_of_type(pe, type_id):
+    for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        if entry.id == type_id:
+            return entry.directory.entries
+    return []
+
+
+def resource_bytes(pe, entry):
+    data = entry.directory.entries[0].data.struct
+    return pe.get_memory_mapped_image()[data.OffsetToData:data.OffsetToData + data.Size]
+
+
+def check_icon_group(exe):
+    # wrestool puts the group and its images back together as an .ico file; icotool reads
+    # each image's own header, PNG or bitmap, for its true size and depth.
+    with tempfile.TemporaryDirectory() as folder:
+        ico = os.path.join(folder, "group.ico")
+        subprocess.run(["wrestool", "-x", "--type=14", "--name=IDI_ICON1", "-o", ico, exe],
+                       check=True)
+        check(os.path.getsize(ico) > 0, "no icon group named IDI_ICON1")
+        listing = subprocess.run(["icotool", "-l", ico], check=True, capture_output=True,
+                                 text=True).stdout
+    images = []
+    for line in listing.splitlines():
+        fields = dict(part.lstrip("-").split("=", 1) for part in line.split() if "=" in part)
+        images.append((int(fields["width"]), int(fields["height"]), int(fields["bit-depth"])))
+    check(sorted(w for w, _, _ in images) == EXPECTED_SIZES,
+          f"icon sizes {sorted(images)}, expected {EXPECTED_SIZES}")
+    for width, height, depth in images:
+        check(width == height and depth == 32, f"icon image {width}x{height} in {depth} bits")
+
+
+def check_version(pe):
+    fixed = pe.VS_FIXEDFILEINFO[0]
+
+    def dotted(ms, ls):
+        return f"{ms >> 16}.{ms & 0xffff}.{ls >> 16}.{ls & 0xffff}"
+
+    check(dotted(fixed.FileVersionMS, fixed.FileVersionLS) == EXPECTED_VERSION,
+          "fixed file version")
+    check(dotted(fixed.ProductVersionMS, fixed.ProductVersionLS) == EXPECTED_VERSION,
+          "fixed product version")
+    strings = {}
+    for info in pe.FileInfo[0]:
+        for table in getattr(info, "StringTable", []):
+            strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+    for key in ("FileVersion", "ProductVersion"):
+        check(strings.get(key) == EXPECTED_VERSION, f"{key} string is {strings.get(key)!r}")
+
+
+def check_manifest(pe):
+    manifests = resources_of_type(pe, pefile.RESOURCE_TYPE["RT_MANIFEST"])
+    check([m.id for m in manifests] == [1], "one manifest, resource 1")
+    if not manifests:
+        return
+    root = ElementTree.fromstring(resource_bytes(pe, manifests[0]))
+    levels = [e.get("level") for e in root.iter() if e.tag.endswith("requestedExecutionLevel")]
+    check(levels == ["asInvoker"], f"execution levels {levels}")
+    controls = [e.get("version") for e in root.iter()
+                if e.tag.endswith("assemblyIdentity")
+                and e.get("name") == "Microsoft.Windows.Common-Controls"]
+    check(controls == ["6.0.0.0"], f"common controls versions {controls}")
+
+
+def check_window_icon(exe, png):
+    # rcc keeps names in UTF-16 big-endian and stores a PNG as it is, since it compresses no
+    # further.
+    with open(exe, "rb") as f:
+        image = f.read()
+    with open(png, "rb") as f:
+        icon = f.read()
+    for name in ("UI", "mosaique.png"):
+        check(name.encode("utf-16-be") in image, f"no {name} in the resource tree")
+    check(icon in image, "the window icon's bytes are not in the program")
+
+
+def main():
+    exe, png = sys.argv[1:3]
+    pe = pefile.PE(exe)
+    check_icon_group(exe)
+    check_version(pe)
+    check_manifest(pe)
+    check_window_icon(exe, png)
+    for failure in failures:
+        print("FAIL:", failure)
+    if not failures:
+        print("PASS: icon group, version record, manifest and window icon")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
