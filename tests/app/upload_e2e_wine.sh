@@ -12,7 +12,7 @@ reporter=$2
 collector=$3
 here=$(dirname "$0")
 
-. "$here/e2e-receiver.sh"
+. "$here/../support/receiver-run.sh"
 "$wine_run" --settle # a session of other tests has no display
 trap 'cleanup; "$wine_run" --settle' EXIT
 

@@ -7,7 +7,7 @@
 #
 #   with_receiver.sh CRASHCOLLECTOR COMMAND [ARGUMENT...]
 set -euo pipefail
-. "$(dirname "$0")/../app/e2e-receiver.sh"
+. "$(dirname "$0")/../support/receiver-run.sh"
 start_receiver "$1" 0
 shift
 mkdir -p "$work/reports"
