@@ -1,22 +1,19 @@
 // The HTTP exchange over libcurl, the client on Linux and other Unix systems.
 #include "CurlLibrary.h"
+#include "ExchangeLimits.h"
 #include "HttpExchange.h"
 #include "Utf8Conversion.h"
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct EasyCleanup
 {
@@ -37,12 +34,14 @@ struct Transfer
 {
     Transfer(const CurlLibrary &curl, CURL *handle, const TransferOptions &options,
              curl_off_t requestSize, HttpReply &reply)
-        : curl(curl), handle(handle), options(options), requestSize(requestSize), reply(reply)
+        : curl(curl), handle(handle), options(options), limits(options), requestSize(requestSize),
+          reply(reply)
     {}
 
     const CurlLibrary &curl;
     CURL *handle;
     const TransferOptions &options;
+    ExchangeLimits limits;
     curl_off_t requestSize; ///< bytes of the request body
     HttpReply &reply;
 
@@ -56,8 +55,6 @@ struct Transfer
 
     curl_off_t received = -1;
     curl_off_t sent = -1;
-    Clock::time_point lastMove{};
-    std::optional<Clock::time_point> requestOut;
 };
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
@@ -98,8 +95,8 @@ std::size_t watchHead(char *data, std::size_t size, std::size_t count, void *con
 {
     auto &transfer = *static_cast<Transfer *>(context);
     const std::size_t length = size * count;
-    // libcurl's progress counts body bytes only; a head arriving line by line is moving too.
-    transfer.lastMove = Clock::now();
+    // libcurl's progress counts body bytes only; a head arriving line by line is reply too.
+    transfer.limits.replyMoved();
     if (transfer.headDone)
         return length; // trailers of a chunked body
     const std::string_view line(data, length);
@@ -142,41 +139,36 @@ std::size_t collectBody(char *data, std::size_t size, std::size_t count, void *c
 }
 
 /// libcurl's progress callback, called at least about once a second: non-zero ends the
-/// transfer. Time counts from the moment the connection is up (the connect time-out rules
-/// before that). libcurl's own low-speed check averages over several seconds, so it would
-/// notice a stall seconds late, and its overall time-out would also cut a slow upload short.
+/// transfer. Until the connection is up libcurl's connect time-out rules. libcurl's own
+/// low-speed check averages over several seconds, so it would notice a stall seconds late,
+/// and its overall time-out would also cut a slow upload short.
 int watchProgress(void *context, curl_off_t, curl_off_t received, curl_off_t,
                   curl_off_t sent) noexcept
 {
     auto &transfer = *static_cast<Transfer *>(context);
-    const TransferOptions &options = transfer.options;
-    const auto now = Clock::now();
+    ExchangeLimits &limits = transfer.limits;
     curl_off_t connected = 0;
-    if (transfer.curl.easyGetinfo(transfer.handle, CURLINFO_PRETRANSFER_TIME_T, &connected) !=
-            CURLE_OK ||
-        connected == 0) {
-        transfer.lastMove = now;
+    if (transfer.curl.easyGetinfo(transfer.handle, CURLINFO_PRETRANSFER_TIME_T, &connected) ==
+            CURLE_OK &&
+        connected != 0)
+        limits.connected();
+    if (!limits.isConnected())
         return 0;
-    }
-    if (!transfer.requestOut && sent >= transfer.requestSize)
-        transfer.requestOut = now;
-    if (options.replyDeadlineSeconds > 0 && transfer.requestOut &&
-        now - *transfer.requestOut >= std::chrono::seconds(options.replyDeadlineSeconds)) {
-        transfer.stopped = limitFailure(FailureKind::ReplyDeadline, options);
-        return 1;
-    }
-    if (received != transfer.received || sent != transfer.sent) {
-        transfer.received = received;
+    if (sent != transfer.sent) {
         transfer.sent = sent;
-        transfer.lastMove = now;
+        limits.requestMoved();
+    }
+    if (sent >= transfer.requestSize)
+        limits.requestOut();
+    if (received != transfer.received) {
+        transfer.received = received;
+        limits.replyMoved();
+    }
+    const FailureKind ran = limits.expired();
+    if (ran == FailureKind::None)
         return 0;
-    }
-    if (options.stallTimeoutSeconds > 0 &&
-        now - transfer.lastMove >= std::chrono::seconds(options.stallTimeoutSeconds)) {
-        transfer.stopped = limitFailure(FailureKind::Stall, options);
-        return 1;
-    }
-    return 0;
+    transfer.stopped = limitFailure(ran, transfer.options);
+    return 1;
 }
 
 /// The request headers: the caller's one line, an empty Expect, which keeps libcurl from
@@ -271,6 +263,8 @@ bool exchangeOverHttp(const HttpRequest &request, const TransferOptions &options
         curl.easySetopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
         (options.caFile.empty() ||
          curl.easySetopt(h, CURLOPT_CAINFO, options.caFile.c_str()) == CURLE_OK) &&
+        // A proxy's answer to CONNECT is not the server's: only the server's heads are watched.
+        curl.easySetopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
         curl.easySetopt(h, CURLOPT_HEADERFUNCTION, watchHead) == CURLE_OK &&
         curl.easySetopt(h, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
         curl.easySetopt(h, CURLOPT_WRITEFUNCTION, collectBody) == CURLE_OK &&
@@ -284,8 +278,12 @@ bool exchangeOverHttp(const HttpRequest &request, const TransferOptions &options
     // A refusal has answered once its head is in, however the transfer ended after it.
     if (reply.status != 0 && (reply.status != okStatus || outcome == CURLE_OK))
         return true;
+    long proxyStatus = 0;
     if (transfer.stopped.kind != FailureKind::None) {
         failure = transfer.stopped;
+    } else if (curl.easyGetinfo(h, CURLINFO_HTTP_CONNECTCODE, &proxyStatus) == CURLE_OK &&
+               proxyStatus != 0 && (proxyStatus < 200 || proxyStatus > 299)) {
+        failure = {FailureKind::Proxy, static_cast<int>(proxyStatus), message};
     } else {
         failure.kind = outcome == CURLE_OK ? FailureKind::Exchange : kindOf(outcome);
         failure.status = 0;

@@ -1,6 +1,7 @@
 // The platform layer on POSIX systems: file names are the UTF-8 bytes of the UTF-16 path.
 #include "Platform.h"
 
+#include "TemporaryName.h"
 #include "Utf8Conversion.h"
 
 #include <dirent.h>
@@ -57,8 +58,31 @@ std::string nativePath(const std::u16string &path)
     return utf16ToUtf8UpToNul(path);
 }
 
+/// A write beyond the process's file size limit raises SIGXFSZ, which ends the process unless
+/// it is ignored; ignored, the write fails with EFBIG and is handled like a full disk. A
+/// handler someone installed stays.
+void surviveFileSizeLimit()
+{
+    static const bool once = [] {
+        struct sigaction current
+        {
+        };
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction ignore
+            {
+            };
+            ignore.sa_handler = SIG_IGN;
+            ::sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGXFSZ, &ignore, nullptr);
+        }
+        return true;
+    }();
+    (void)once;
+}
+
 bool writeAll(int fd, const std::string &bytes)
 {
+    surviveFileSizeLimit();
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -105,26 +129,19 @@ std::string leafOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-/// Temporary files are named "<leaf>.tmp<pid>-<serial>". One whose process is gone was left
-/// by a crash or a kill between creating and moving it, and nobody else will ever remove it.
+/// A temporary file whose process is gone was left by a crash or a kill between creating and
+/// moving it, and nobody else will ever remove it.
 void removeLeftoversOfGoneProcesses(const std::string &folder, const std::string &leaf)
 {
     const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir)
         return;
-    const std::string prefix = leaf + ".tmp";
     while (const dirent *entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        char *end = nullptr;
-        errno = 0;
-        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
-        if (errno != 0 || end == name.c_str() + prefix.size() || *end != '-' || pid <= 0 ||
-            pid > INT_MAX || pid == ::getpid())
+        const unsigned long pid = temporaryNameOwner(entry->d_name, leaf);
+        if (pid == 0 || pid > INT_MAX || static_cast<pid_t>(pid) == ::getpid())
             continue;
         if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            ::unlinkat(::dirfd(dir.get()), name.c_str(), 0);
+            ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
     }
 }
 
@@ -149,7 +166,7 @@ Replacement replaceBeside(const std::string &target, const struct stat *old,
     static std::atomic<unsigned int> serial{0};
     removeLeftoversOfGoneProcesses(folderOf(target), leafOf(target));
     const std::string temporary =
-        target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        temporaryName(target, static_cast<unsigned long>(::getpid()), serial++);
     Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!fd)
         return Replacement::NotPossible;

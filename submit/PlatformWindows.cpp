@@ -2,6 +2,7 @@
 // name with any characters opens.
 #include "Platform.h"
 
+#include "TemporaryName.h"
 #include "Utf8Conversion.h"
 
 #include <windows.h>
@@ -11,8 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -104,10 +103,12 @@ std::size_t lastSeparator(const std::u16string &path)
     return path.find_last_of(u"/\\");
 }
 
+/// The folder of path with its separator, ready to take a name; empty for a bare name, which
+/// lies in the working directory.
 std::u16string folderOf(const std::u16string &path)
 {
     const std::size_t at = lastSeparator(path);
-    return at == std::u16string::npos ? u"." : path.substr(0, at + 1);
+    return at == std::u16string::npos ? u"" : path.substr(0, at + 1);
 }
 
 std::u16string leafOf(const std::u16string &path)
@@ -125,25 +126,21 @@ bool processHasEnded(DWORD pid)
     return GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE;
 }
 
-/// Temporary files are named "<leaf>.tmp<pid>-<serial>". One whose process is gone was left
-/// by a crash or a kill between creating and moving it, and nobody else will ever remove it.
+/// A temporary file whose process is gone was left by a crash or a kill between creating and
+/// moving it, and nobody else will ever remove it.
 void removeLeftoversOfGoneProcesses(const std::u16string &folder, const std::u16string &leaf)
 {
-    const std::u16string prefix = leaf + u".tmp";
     WIN32_FIND_DATAW found{};
-    const HANDLE first = FindFirstFileExW(wide(folder + prefix + u"*"), FindExInfoBasic, &found,
+    const HANDLE first = FindFirstFileExW(wide(folder + leaf + u".tmp*"), FindExInfoBasic, &found,
                                           FindExSearchNameMatch, nullptr, 0);
     if (first == INVALID_HANDLE_VALUE)
         return;
     const std::unique_ptr<void, FindCloser> search(first);
+    const std::string leafBytes = utf16ToUtf8(leaf);
     do {
         const std::u16string name = reinterpret_cast<const char16_t *>(found.cFileName);
-        const std::string digits = utf16ToUtf8(name.substr(prefix.size()));
-        char *end = nullptr;
-        errno = 0;
-        const unsigned long pid = std::strtoul(digits.c_str(), &end, 10);
-        if (errno != 0 || end == digits.c_str() || *end != '-' || pid == 0 || pid > MAXDWORD ||
-            pid == GetCurrentProcessId())
+        const unsigned long pid = temporaryNameOwner(utf16ToUtf8(name), leafBytes);
+        if (pid == 0 || pid > MAXDWORD || pid == GetCurrentProcessId())
             continue;
         if (processHasEnded(static_cast<DWORD>(pid)))
             DeleteFileW(wide(folder + name));
@@ -161,27 +158,29 @@ enum class Replacement
     Failed,
 };
 
-/// The new content in a temporary file beside target, flushed, then moved over target. The
-/// old file's hidden and system marks go to the new one. No temporary file is left behind.
-Replacement replaceBeside(const std::u16string &target, DWORD oldAttributes,
-                          const std::string &bytes)
+/// The new content in a temporary file beside target, flushed, then put in target's place:
+/// over an existing file with ReplaceFileW, which keeps the old file's attributes, owner,
+/// permissions, creation time and streams, so only the content changes. No temporary file is
+/// left behind.
+Replacement replaceBeside(const std::u16string &target, bool exists, const std::string &bytes)
 {
     static std::atomic<unsigned int> serial{0};
     removeLeftoversOfGoneProcesses(folderOf(target), leafOf(target));
-    const std::u16string temporary = target + u".tmp" +
-                                     utf8ToUtf16(std::to_string(GetCurrentProcessId())) + u"-" +
-                                     utf8ToUtf16(std::to_string(serial++));
-    const DWORD kept = oldAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    const std::u16string temporary =
+        utf8ToUtf16(temporaryName(utf16ToUtf8(target), GetCurrentProcessId(), serial++));
     Handle file = owned(CreateFileW(wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return Replacement::NotPossible;
     const bool written = writeAll(file.get(), bytes) && FlushFileBuffers(file.get());
     const bool closed = CloseHandle(file.release()) != 0;
     Replacement outcome = Replacement::Failed;
     if (written && closed) {
-        if (MoveFileExW(wide(temporary), wide(target),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        const bool replaced =
+            exists ? ReplaceFileW(wide(target), wide(temporary), nullptr,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                   : MoveFileExW(wide(temporary), wide(target), MOVEFILE_WRITE_THROUGH) != 0;
+        if (replaced)
             return Replacement::Done;
         outcome = Replacement::NotPossible;
     }
@@ -259,7 +258,7 @@ bool writeTextFile(const std::u16string &path, const std::string &text)
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         if (GetLastError() != ERROR_FILE_NOT_FOUND)
             return false;
-        const Replacement outcome = replaceBeside(target, 0, bytes);
+        const Replacement outcome = replaceBeside(target, false, bytes);
         if (outcome != Replacement::NotPossible)
             return outcome == Replacement::Done;
         return writeInPlace(target, bytes);
@@ -277,7 +276,7 @@ bool writeTextFile(const std::u16string &path, const std::string &text)
     if (info.nNumberOfLinks > 1)
         return rewriteInPlace(file.get(), bytes);
     file.reset(); // a handle still open on the target would stand in the move's way
-    const Replacement outcome = replaceBeside(target, attributes, bytes);
+    const Replacement outcome = replaceBeside(target, true, bytes);
     if (outcome != Replacement::NotPossible)
         return outcome == Replacement::Done;
     return writeInPlace(target, bytes);

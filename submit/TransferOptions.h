@@ -13,12 +13,14 @@ struct TransferOptions
     std::string caFile;
     /// Longest wait for the connection (TCP and TLS handshake), in seconds.
     long connectTimeoutSeconds = 60;
-    /// Longest time without a single byte moving in either direction while the request goes
-    /// out, in seconds (noticed within about a second more). A slow uplink is no fault, a dead
-    /// one is. 0 or less: no limit.
+    /// Longest time without a byte moving, in seconds (noticed within about a second more):
+    /// while the request goes out only its own bytes count, once it is out the reply's do. A
+    /// slow uplink is no fault, a dead one is, and so is a server that answers but has stopped
+    /// reading. 0 or less: no limit.
     long stallTimeoutSeconds = 60;
-    /// Once the request is out, the whole reply (status line, headers and body) must have
-    /// arrived within this many seconds, however steadily it trickles. 0 or less: no limit.
+    /// The whole reply (status line, headers and body) must have arrived within this many
+    /// seconds of the request being out or of the reply's first byte, whichever comes first,
+    /// however steadily it trickles. 0 or less: no limit.
     long replyDeadlineSeconds = 60;
     /// Longest reply body read, in bytes; a longer one fails the exchange unread. A collector's
     /// answer is a line of text, so a megabyte is far beyond any honest one.

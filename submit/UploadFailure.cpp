@@ -19,6 +19,7 @@ constexpr KindText kindTexts[] = {
     {FailureKind::Url, "url", "the report URL cannot be used"},
     {FailureKind::NoHttpClient, "no-http-client", "the HTTP client cannot be loaded"},
     {FailureKind::Connect, "connect", "no connection to the server"},
+    {FailureKind::Proxy, "proxy", "the proxy refused the connection with status"},
     {FailureKind::Tls, "tls", "the secure connection failed"},
     {FailureKind::Stall, "stall", "the transfer stalled"},
     {FailureKind::ReplyDeadline, "reply-deadline", "the server's reply did not arrive in time"},
@@ -75,7 +76,7 @@ const char *failureKindName(FailureKind kind)
 std::string describeFailure(const UploadFailure &failure)
 {
     std::string line = textOf(failure.kind).summary;
-    if (failure.kind == FailureKind::Status)
+    if (failure.kind == FailureKind::Status || failure.kind == FailureKind::Proxy)
         line += " " + std::to_string(failure.status);
     if (!failure.detail.empty())
         line += " (" + printable(failure.detail) + ")";

@@ -12,6 +12,7 @@ enum class FailureKind
     Url,            ///< the URL cannot be split, or its scheme is neither "http" nor "https"
     NoHttpClient,   ///< the platform's HTTP client cannot be loaded or set up
     Connect,        ///< no connection: name not resolved, refused, unreachable, connect time-out
+    Proxy,          ///< the proxy refused to open the way to the server (407, 502, ...)
     Tls,            ///< the TLS handshake or the server's certificate failed
     Stall,          ///< nothing moved for the stall time while the request was going out
     ReplyDeadline,  ///< the reply did not arrive whole within the deadline after the request
@@ -27,7 +28,7 @@ enum class FailureKind
 struct UploadFailure
 {
     FailureKind kind = FailureKind::None;
-    int status = 0; ///< the HTTP status of a FailureKind::Status failure, else 0
+    int status = 0; ///< the server's status of a Status failure, the proxy's of a Proxy one, else 0
     std::string
         detail; ///< the client's message (libcurl's error buffer, a WinINet error), may be empty
 };

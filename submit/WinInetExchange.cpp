@@ -7,6 +7,7 @@
 // the exchange gives up at its deadline and closes the handles: on Windows that cancels the
 // pending call; Wine's goes on in the background until the server lets go, holding nothing of
 // the caller's.
+#include "ExchangeLimits.h"
 #include "HttpExchange.h"
 #include "Utf8Conversion.h"
 
@@ -19,14 +20,18 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = ExchangeLimits::Clock;
 
 constexpr int okStatus = 200;
+
+/// The body goes out in pieces of this size: each piece that the server takes is movement.
+constexpr DWORD pieceBytes = 64 * 1024;
 
 struct InternetCloser
 {
@@ -42,14 +47,6 @@ struct EventCloser
 
 using Event = std::unique_ptr<void, EventCloser>;
 
-/// A point on the steady clock as an atomic can hold it; 0 while it has not come.
-using Moment = std::atomic<Clock::rep>;
-
-Clock::time_point at(const Moment &moment)
-{
-    return Clock::time_point(Clock::duration(moment.load()));
-}
-
 /// What the status callback, on WinINet's threads, tells the waiting caller, and the memory a
 /// pending call reads or writes. Each handle that names it as its context holds a reference,
 /// given back when WinINet reports the handle closing, and so does the exchange: a call that
@@ -57,19 +54,24 @@ Clock::time_point at(const Moment &moment)
 /// go) never touches freed memory, and the caller does not wait for it.
 struct Progress
 {
-    Event completed{CreateEventW(nullptr, FALSE, FALSE, nullptr)}; ///< a pending call ended
-    Event moved{CreateEventW(nullptr, FALSE, FALSE, nullptr)};     ///< the exchange went on
+    explicit Progress(const TransferOptions &options) : options(options), limits(this->options) {}
+
+    Event completed{CreateEventW(nullptr, FALSE, FALSE, nullptr)};  ///< a pending call ended
+    Event moved{CreateEventW(nullptr, FALSE, FALSE, nullptr)};      ///< the exchange went on
+    Event pieceReady{CreateEventW(nullptr, FALSE, FALSE, nullptr)}; ///< chunk holds a piece
+    Event pieceDone{CreateEventW(nullptr, FALSE, FALSE, nullptr)};  ///< the piece is written
     std::atomic<int> references{1};
     std::atomic<DWORD> error{ERROR_SUCCESS}; ///< of the call that ended; 0 when it succeeded
-    Moment connectedAt{0};                   ///< the TCP connection stands
-    Moment lastMoveAt{0};                    ///< the latest sign of the exchange moving
-    Moment requestOutAt{0};                  ///< the request is out; the reply is awaited
-    std::string body;                        ///< the request's content, as it is sent
+    const TransferOptions options;           ///< a copy: the limits outlive the caller's
+    ExchangeLimits limits;
     DWORD available = 0;
     DWORD delivered = 0;
-    std::vector<char> chunk;
+    std::vector<char> chunk;       ///< a piece of the request or of the reply, as it is moved
+    HINTERNET request = nullptr;   ///< the request the writer writes to
+    std::atomic<bool> stop{false}; ///< the writer is to end
+    DWORD pieceError = ERROR_SUCCESS;
 
-    bool ready() const { return completed && moved; }
+    bool ready() const { return completed && moved && pieceReady && pieceDone; }
 };
 
 void release(Progress *progress) noexcept
@@ -89,25 +91,18 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID inform
     if (context == 0)
         return; // the session, which names no progress
     auto &progress = *reinterpret_cast<Progress *>(context);
-    const Clock::rep now = Clock::now().time_since_epoch().count();
     switch (status) {
+    // A request on a kept-alive connection brings no word of connecting: its sending is the
+    // sign that its connection stands.
     case INTERNET_STATUS_CONNECTED_TO_SERVER:
-        progress.connectedAt = now;
-        progress.lastMoveAt = now;
+    case INTERNET_STATUS_SENDING_REQUEST:
+        progress.limits.connected();
         SetEvent(progress.moved.get());
         break;
-    case INTERNET_STATUS_SENDING_REQUEST:
-    case INTERNET_STATUS_REQUEST_SENT:
     case INTERNET_STATUS_RESPONSE_RECEIVED:
-        progress.lastMoveAt = now;
+        progress.limits.replyMoved();
+        SetEvent(progress.moved.get());
         break;
-    case INTERNET_STATUS_RECEIVING_RESPONSE: {
-        progress.lastMoveAt = now;
-        Clock::rep none = 0;
-        if (progress.requestOutAt.compare_exchange_strong(none, now))
-            SetEvent(progress.moved.get());
-        break;
-    }
     case INTERNET_STATUS_REQUEST_COMPLETE: {
         const auto *result = static_cast<const INTERNET_ASYNC_RESULT *>(information);
         progress.error = result->dwResult ? ERROR_SUCCESS : result->dwError;
@@ -120,6 +115,28 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID inform
     default:
         break;
     }
+}
+
+/// Writes each piece of the request's body that the exchange hands it, on a thread of its own:
+/// Wine's InternetWriteFile sends on the calling thread until the server has taken the piece,
+/// whatever the time-outs say, and the caller must be free to give up. Holds a reference.
+void writePieces(Progress *progress) noexcept
+{
+    while (WaitForSingleObject(progress->pieceReady.get(), INFINITE) == WAIT_OBJECT_0 &&
+           !progress->stop) {
+        DWORD error = ERROR_SUCCESS;
+        progress->delivered = 0;
+        if (!InternetWriteFile(progress->request, progress->chunk.data(),
+                               static_cast<DWORD>(progress->chunk.size()), &progress->delivered)) {
+            error = GetLastError();
+            if (error == ERROR_IO_PENDING &&
+                WaitForSingleObject(progress->completed.get(), INFINITE) == WAIT_OBJECT_0)
+                error = progress->error;
+        }
+        progress->pieceError = error;
+        SetEvent(progress->pieceDone.get());
+    }
+    release(progress);
 }
 
 /// WinINet's text for an error number, in UTF-8; its messages live in wininet.dll.
@@ -159,6 +176,12 @@ bool isTlsError(DWORD error)
     }
 }
 
+/// A time-out option's value: no limit for 0 or less.
+DWORD timeoutMilliseconds(long seconds)
+{
+    return seconds > 0 ? static_cast<DWORD>(std::min(seconds, 4000000L) * 1000) : INFINITE;
+}
+
 /// One exchange: the handles, their shared progress and the caller's limits.
 class Exchange
 {
@@ -166,6 +189,15 @@ public:
     Exchange(const TransferOptions &options, UploadFailure &failure)
         : options_(options), failure_(failure)
     {}
+    ~Exchange()
+    {
+        if (writerStarted_) {
+            progress_->stop = true;
+            SetEvent(progress_->pieceReady.get());
+        }
+    }
+    Exchange(const Exchange &) = delete;
+    Exchange &operator=(const Exchange &) = delete;
 
     bool run(const HttpRequest &request, HttpReply &reply);
 
@@ -180,30 +212,27 @@ private:
     bool failWithError(DWORD error);
 
     /// Finishes a call that returned started: waits for it when it went on asynchronously,
-    /// until it ends or the limit of the exchange's present stage passes.
+    /// until it ends or a limit of the exchange runs out.
     bool finish(BOOL started);
-
-    /// The time by which the exchange must move on, and the failure if it does not: the
-    /// connect time-out until the connection stands, then the stall time since anything last
-    /// moved, and once the request is out also the reply's deadline.
-    struct Limit
-    {
-        std::optional<Clock::time_point> deadline;
-        FailureKind kind;
-    };
-    Limit currentLimit() const;
+    /// Waits until done is signalled; false, with the failure, once a limit runs out first.
+    bool waitUntil(HANDLE done);
+    /// Has the writer send the piece of the body in the progress's chunk.
+    bool writePiece();
 
     bool openSession();
     bool setTimeouts();
+    bool sendRequest(const HttpRequest &request);
     bool readBody(HttpReply &reply);
     bool queryHeader(DWORD query, DWORD &index, std::u16string &value);
 
     const TransferOptions &options_;
     UploadFailure &failure_;
-    const Clock::time_point start_ = Clock::now();
-    bool sendPending_ = false; ///< HttpSendRequestW has not finished: no reply head yet
+    /// While the reply's head comes in WinINet tells of no byte of it; there its receive
+    /// time-out watches for a stall, and this watch only for the reply's deadline.
+    bool headUnseen_ = false;
+    bool writerStarted_ = false;
     // Declared first, so it is given up last: every handle below names it as its context.
-    std::unique_ptr<Progress, ProgressRelease> progress_{new (std::nothrow) Progress};
+    std::unique_ptr<Progress, ProgressRelease> progress_{new (std::nothrow) Progress(options_)};
     InternetHandle session_;
     InternetHandle connection_;
     InternetHandle request_;
@@ -211,10 +240,9 @@ private:
 
 bool Exchange::failWithError(DWORD error)
 {
-    const Progress &progress = *progress_;
     if (isTlsError(error))
         return fail(FailureKind::Tls, describeError(error));
-    if (progress.connectedAt.load() == 0)
+    if (!progress_->limits.isConnected())
         return fail(FailureKind::Connect, describeError(error));
     // The send and receive time-outs are the stall time (see setTimeouts).
     if (error == ERROR_INTERNET_TIMEOUT)
@@ -229,15 +257,22 @@ bool Exchange::finish(BOOL started)
     const DWORD error = GetLastError();
     if (error != ERROR_IO_PENDING)
         return failWithError(error);
+    if (!waitUntil(progress_->completed.get()))
+        return false;
+    const DWORD outcome = progress_->error.load();
+    return outcome == ERROR_SUCCESS || failWithError(outcome);
+}
+
+bool Exchange::waitUntil(HANDLE done)
+{
     Progress &progress = *progress_;
-    const HANDLE events[] = {progress.completed.get(), progress.moved.get()};
+    const HANDLE events[] = {done, progress.moved.get()};
     for (;;) {
-        const Limit limit = currentLimit();
+        const ExchangeLimits::Limit limit = progress.limits.next(!headUnseen_);
         DWORD wait = INFINITE;
-        if (limit.deadline) {
+        if (limit.at) {
             const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(*limit.deadline - Clock::now())
-                    .count();
+                std::chrono::ceil<std::chrono::milliseconds>(*limit.at - Clock::now()).count();
             if (left <= 0) {
                 failure_ = limitFailure(limit.kind, options_);
                 return false; // closing the handles ends the call
@@ -245,40 +280,11 @@ bool Exchange::finish(BOOL started)
             wait = static_cast<DWORD>(std::min<long long>(left, INFINITE - 1));
         }
         const DWORD woke = WaitForMultipleObjects(2, events, FALSE, wait);
-        if (woke == WAIT_OBJECT_0) {
-            progress.lastMoveAt = Clock::now().time_since_epoch().count();
-            const DWORD outcome = progress.error.load();
-            return outcome == ERROR_SUCCESS || failWithError(outcome);
-        }
+        if (woke == WAIT_OBJECT_0)
+            return true;
         if (woke == WAIT_FAILED)
             return fail(FailureKind::Exchange, "cannot wait for WinINet");
     }
-}
-
-Exchange::Limit Exchange::currentLimit() const
-{
-    const Progress &progress = *progress_;
-    if (progress.connectedAt.load() == 0)
-        return {start_ + std::chrono::seconds(options_.connectTimeoutSeconds),
-                FailureKind::Connect};
-    Limit limit{std::nullopt, FailureKind::Stall};
-    // WinINet tells of no byte while the body goes out, only that it has gone, nor of any
-    // byte of the reply head until the head is whole; there its send and receive time-outs
-    // watch for a stall. This watch then allows the body the time it takes at 1 KiB/s, the
-    // slowest uplink still taken as moving, and watches the head only for the deadline.
-    const bool awaitingHead = sendPending_ && progress.requestOutAt.load() != 0;
-    const bool sendingBody = sendPending_ && progress.requestOutAt.load() == 0;
-    if (options_.stallTimeoutSeconds > 0 && !awaitingHead)
-        limit.deadline = at(progress.lastMoveAt) +
-                         std::chrono::seconds(options_.stallTimeoutSeconds) +
-                         std::chrono::seconds(sendingBody ? progress.body.size() / 1024 : 0);
-    if (progress.requestOutAt.load() != 0 && options_.replyDeadlineSeconds > 0) {
-        const Clock::time_point replyDue =
-            at(progress.requestOutAt) + std::chrono::seconds(options_.replyDeadlineSeconds);
-        if (!limit.deadline || replyDue <= *limit.deadline)
-            limit = {replyDue, FailureKind::ReplyDeadline};
-    }
-    return limit;
 }
 
 bool Exchange::setTimeouts()
@@ -287,11 +293,8 @@ bool Exchange::setTimeouts()
     // time ends the exchange, as a send does, and only they see bytes arrive inside a reply
     // head. Wine's WinINet ignores them; there the waits in finish() bound the exchange, a
     // silent server at the reply deadline.
-    const auto milliseconds = [](long seconds) {
-        return seconds > 0 ? static_cast<DWORD>(std::min(seconds, 4000000L) * 1000) : INFINITE;
-    };
-    DWORD connect = milliseconds(options_.connectTimeoutSeconds);
-    DWORD stall = milliseconds(options_.stallTimeoutSeconds);
+    DWORD connect = timeoutMilliseconds(options_.connectTimeoutSeconds);
+    DWORD stall = timeoutMilliseconds(options_.stallTimeoutSeconds);
     return InternetSetOptionW(session_.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connect,
                               sizeof connect) &&
            InternetSetOptionW(session_.get(), INTERNET_OPTION_SEND_TIMEOUT, &stall, sizeof stall) &&
@@ -359,8 +362,63 @@ bool Exchange::readBody(HttpReply &reply)
             return false;
         if (progress.delivered == 0)
             return true;
+        progress.limits.replyMoved();
         reply.body.append(progress.chunk.data(), progress.delivered);
     }
+}
+
+bool Exchange::writePiece()
+{
+    Progress &progress = *progress_;
+    if (!writerStarted_) {
+        progress.request = request_.get();
+        ++progress.references;
+        try {
+            std::thread(writePieces, &progress).detach();
+        } catch (const std::system_error &) {
+            --progress.references;
+            return fail(FailureKind::NoHttpClient, "cannot start the writer of the request");
+        }
+        writerStarted_ = true;
+    }
+    SetEvent(progress.pieceReady.get());
+    if (!waitUntil(progress.pieceDone.get()))
+        return false;
+    if (progress.pieceError != ERROR_SUCCESS)
+        return failWithError(progress.pieceError);
+    return progress.delivered != 0 ||
+           fail(FailureKind::Exchange, "WinINet took none of the request's body");
+}
+
+bool Exchange::sendRequest(const HttpRequest &request)
+{
+    Progress &progress = *progress_;
+    const auto context = reinterpret_cast<DWORD_PTR>(progress_.get());
+    const DWORD total = static_cast<DWORD>(request.body.size());
+    INTERNET_BUFFERSW announced{};
+    announced.dwStructSize = sizeof announced;
+    announced.dwBufferTotal = total;
+    if (!finish(HttpSendRequestExW(request_.get(), &announced, nullptr, 0, context)))
+        return false;
+    // The head is out, so the connection stands, whether made now or kept alive.
+    progress.limits.connected();
+    progress.limits.requestMoved();
+    // Each piece is copied where a write that goes on after the exchange gave up still finds
+    // it; the caller's body is not kept.
+    for (DWORD offset = 0; offset < total; offset += progress.delivered) {
+        const DWORD piece = std::min(pieceBytes, total - offset);
+        progress.chunk.assign(request.body.data() + offset, request.body.data() + offset + piece);
+        if (!writePiece())
+            return false;
+        progress.limits.requestMoved();
+    }
+    progress.limits.requestOut();
+    headUnseen_ = true;
+    const bool answered = finish(HttpEndRequestW(request_.get(), nullptr, 0, context));
+    headUnseen_ = false;
+    if (answered)
+        progress.limits.replyMoved();
+    return answered;
 }
 
 bool Exchange::run(const HttpRequest &request, HttpReply &reply)
@@ -369,8 +427,6 @@ bool Exchange::run(const HttpRequest &request, HttpReply &reply)
         return fail(FailureKind::NoHttpClient, "cannot make the events of an exchange");
     if (request.body.size() > MAXDWORD)
         return fail(FailureKind::Exchange, "the request body is too large for WinINet");
-    // A send that WinINet goes on with after the exchange gave up still has its bytes.
-    progress_->body = request.body;
     if (!openSession())
         return false;
     const UrlParts &url = request.url;
@@ -383,10 +439,11 @@ bool Exchange::run(const HttpRequest &request, HttpReply &reply)
         --progress_->references;
         return fail(FailureKind::NoHttpClient, describeError(GetLastError()));
     }
-    // No redirect is followed, nothing goes to or comes from the cache, no cookie is kept or
-    // sent, and no credentials of the user are offered to a server that asks for them.
+    // No redirect is followed, nothing goes to the cache, no cookie is kept or sent, and no
+    // credentials of the user are offered to a server that asks for them. A POST is never
+    // answered from the cache.
     DWORD flags = INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTO_REDIRECT |
-                  INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_AUTH;
+                  INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTH;
     if (url.scheme == u"https")
         flags |= INTERNET_FLAG_SECURE;
     const std::u16string verb = utf8ToUtf16(request.verb);
@@ -405,16 +462,8 @@ bool Exchange::run(const HttpRequest &request, HttpReply &reply)
         HttpAddRequestHeadersW(request_.get(), reinterpret_cast<const wchar_t *>(line.c_str()),
                                static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD);
     }
-    sendPending_ = true;
-    const bool answered =
-        finish(HttpSendRequestW(request_.get(), nullptr, 0, progress_->body.data(),
-                                static_cast<DWORD>(progress_->body.size())));
-    sendPending_ = false;
-    if (!answered)
+    if (!sendRequest(request))
         return false;
-    // Without word of the reply being awaited, the reply's deadline runs from here.
-    Clock::rep none = 0;
-    progress_->requestOutAt.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
 
     std::u16string status;
     DWORD index = 0;

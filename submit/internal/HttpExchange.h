@@ -61,10 +61,9 @@ std::string userAgent();
 /// end. No redirect is followed, no cookie kept or sent, nothing cached; the system's proxy
 /// settings apply and the server's certificate is checked by the client's default rules.
 ///
-/// options.connectTimeoutSeconds bounds the connection; while the request goes out, nothing may
-/// stand still for options.stallTimeoutSeconds; once it is out, the whole reply must arrive
-/// within options.replyDeadlineSeconds; a body longer than options.replyLimitBytes is not read
-/// further.
+/// The time limits of options hold as ExchangeLimits tells, so no server holds the caller
+/// longer than the connect time-out, the stall time and the reply deadline past the last byte
+/// of the request it took; a body longer than options.replyLimitBytes is not read further.
 ///
 /// True when a 200 reply was read to its end, or when the head of any other reply arrived
 /// whole. False otherwise, with the reason in failure (kind and the client's message);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -16,7 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #endif
 #include <filesystem>
 #include <ostream>
@@ -99,13 +100,13 @@ TEST(CheckpointWrite, WritesThreeLinesAndLeavesNoTemporaryFile)
 TEST(CheckpointWrite, FailureHalfWayKeepsTheOldTally)
 {
     // A file size limit of a few bytes makes the write fail in the middle of the new content.
+    // The signal that the limit raises must not end the process: the write fails instead.
     TemporaryDirectory dir;
     const std::string path = dir.file("checkpoint");
     writeFile(path, "GBP1\n20240105\n5\n");
     const pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{6, 6};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ::_exit((Checkpoint{20240106, 1}).write(u16(path)) ? 1 : 0);
@@ -306,6 +307,54 @@ std::vector<PlaceCase> placeCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CheckpointPlace, testing::ValuesIn(placeCases()),
+                         testTable::ByLabel());
+
+struct LeftoverCase : testTable::Row
+{
+    std::string before; ///< of the gone process's number, after "checkpoint.tmp"
+    std::string after;  ///< of the number
+    bool removed;
+};
+
+class LeftoverName : public testing::TestWithParam<LeftoverCase>
+{
+};
+
+/// Only a name that this code itself makes, "<name>.tmp<pid>-<n>", is taken for a leftover of a
+/// gone process; a user's file that merely begins like one stays. The path is given whole and
+/// as the bare name that the program uses, in the working directory.
+TEST_P(LeftoverName, IsRemovedOnlyWhenExactlyATemporaryName)
+{
+    const LeftoverCase &row = GetParam();
+    const unsigned long gone = goneProcess();
+    ASSERT_NE(gone, 0u);
+    const std::string leftover = "checkpoint.tmp" + row.before + std::to_string(gone) + row.after;
+    for (const bool bare : {false, true}) {
+        TemporaryDirectory dir;
+        writeFile(dir.file(leftover), "GBP1\n2024");
+        const WorkingDirectory inside(dir.path());
+        const std::u16string path = bare ? u"checkpoint" : u16(dir.file("checkpoint"));
+        EXPECT_TRUE((Checkpoint{20240106, 1}).write(path)) << bare;
+        std::vector<std::string> names = namesIn(dir.path());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected{"checkpoint"};
+        if (!row.removed)
+            expected.push_back(leftover);
+        EXPECT_EQ(names, expected) << (bare ? "bare name" : "whole path");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LeftoverName,
+                         testing::Values(LeftoverCase{"exact", "", "-0", true},
+                                         LeftoverCase{"largeSerial", "", "-4294967295", true},
+                                         LeftoverCase{"wordsAfter", "", "-my-notes.txt", false},
+                                         LeftoverCase{"spaceInWords", "", "-my notes.txt", false},
+                                         LeftoverCase{"nothingAfterDash", "", "-", false},
+                                         LeftoverCase{"noSerial", "", "", false},
+                                         LeftoverCase{"extension", "", "-0.txt", false},
+                                         LeftoverCase{"spaceBefore", " ", "-0", false},
+                                         LeftoverCase{"signBefore", "+", "-0", false},
+                                         LeftoverCase{"zeroBefore", "0", "-0", false}),
                          testTable::ByLabel());
 
 #ifndef _WIN32

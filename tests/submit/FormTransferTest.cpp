@@ -217,6 +217,14 @@ std::string raw(const std::string &head, const std::string &body)
 }
 
 using Script = ScriptedHttpServer::Script;
+
+/// A 200 reply whose head comes at once and whose body of length bytes follows one byte every
+/// milliseconds.
+Script trickledBody(std::size_t length, int milliseconds)
+{
+    const std::string reply = ScriptedHttpServer::reply(200, std::string(length, 't'));
+    return Script::trickle(reply, milliseconds, reply.size() - length);
+}
 constexpr auto none = FailureKind::None;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -313,10 +321,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"endlessWithoutLength",
                   Script::endless(raw("200 OK", ""), std::string(0x1000, 'u')), false, 200,
                   untouched, FailureKind::ReplyTooLong},
-        // Never still for the stall time, yet not whole by the deadline.
-        ReplyCase{"trickle",
-                  Script::trickle(ScriptedHttpServer::reply(200, std::string(100, 't')), 20), false,
-                  200, untouched, FailureKind::ReplyDeadline},
+        // Never still for the stall time, yet not whole by the deadline. The head goes at
+        // once: a head trickled through many timed pauses is late on a busy machine.
+        ReplyCase{"trickle", trickledBody(200, 20), false, 200, untouched,
+                  FailureKind::ReplyDeadline},
         ReplyCase{
             "redirectNotFollowed",
             {ScriptedHttpServer::reply(302, "moved", "Location: /elsewhere\r\n"), Ending::Close},
@@ -360,6 +368,110 @@ INSTANTIATE_TEST_SUITE_P(
                   untouched,
                   FailureKind::Exchange}),
     testTable::ByLabel());
+
+struct HoldingCase : testTable::Row
+{
+    Script script;
+    long stallSeconds;
+    long replyDeadlineSeconds;
+    int status;
+    FailureKind kind; ///< the limit that must end the exchange
+    /// WinINet gives no word of a reply before the request is out: there the stall ends it
+    /// and no status is known.
+    FailureKind kindOnWindows;
+};
+
+class HoldingServer : public testing::TestWithParam<HoldingCase>
+{
+};
+
+/// A server that takes the request's head and never its body holds the request from going out
+/// whatever it answers: only the request's own bytes count as its movement, and the reply's
+/// deadline runs from the reply's first byte. Each row gives the limit that must end it a
+/// fraction of the other, so a busy machine cannot swap them.
+TEST_P(HoldingServer, IsGivenUpAtTheLimitThatRunsOut)
+{
+    const HoldingCase &row = GetParam();
+    ScriptedHttpServer server(row.script.unread());
+    TransferOptions options;
+    options.connectTimeoutSeconds = 20;
+    options.stallTimeoutSeconds = row.stallSeconds;
+    options.replyDeadlineSeconds = row.replyDeadlineSeconds;
+    // Far more than the socket buffers of both ends take in.
+    const std::string body(20 * 1024 * 1024, 'b');
+    int status = -1;
+    UploadFailure failure;
+    EXPECT_FALSE(FormUpload::transmitRequest(u16(server.url("/upload.php")), u"POST", u"", body,
+                                             nullptr, &status, options, &failure));
+#ifdef _WIN32
+    EXPECT_EQ(failure.kind, row.kindOnWindows) << describeFailure(failure);
+    EXPECT_EQ(status, 0);
+#else
+    EXPECT_EQ(failure.kind, row.kind) << describeFailure(failure);
+    EXPECT_EQ(status, row.status);
+#endif
+}
+
+/// "HTTP/1.1 200 OK" and then count header lines, one every milliseconds.
+Script drippedHead(int count, int milliseconds)
+{
+    std::string head = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < count; ++i)
+        head += "X-Line: " + std::to_string(i % 10) + "\r\n";
+    return Script::trickle(head, milliseconds / 11, 17);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HoldingServer,
+    testing::Values(
+        HoldingCase{
+            "neverReads", {"", Ending::Stall}, 2, 30, 0, FailureKind::Stall, FailureKind::Stall},
+        HoldingCase{"refusesBeforeReading",
+                    {ScriptedHttpServer::reply(413, "too large"), Ending::Stall},
+                    12,
+                    30,
+                    413,
+                    FailureKind::Status,
+                    FailureKind::Stall},
+        HoldingCase{"dripsHeadLinesWhileNotReading", drippedHead(30, 1000), 2, 30, 0,
+                    FailureKind::Stall, FailureKind::Stall},
+        HoldingCase{"dripsHeadLinesDeadlineFromFirstByte", drippedHead(30, 1000), 12, 2, 0,
+                    FailureKind::ReplyDeadline, FailureKind::Stall},
+        HoldingCase{"dripsBodyWhileNotReading", trickledBody(15, 2000), 2, 30, 200,
+                    FailureKind::Stall, FailureKind::Stall},
+        HoldingCase{"dripsBodyDeadlineFromFirstByte", trickledBody(15, 2000), 12, 2, 200,
+                    FailureKind::ReplyDeadline, FailureKind::Stall}),
+    testTable::ByLabel());
+
+TEST(PostForm, KeptAliveConnectionIsNotTakenForOneStillConnecting)
+{
+    // A server that reads slowly keeps its connection for the next request; the second
+    // exchange goes out on it where the client pools connections (WinINet does, for the
+    // whole process), and that brings no word of connecting. The connect time-out must rule
+    // the connecting only, not the whole exchange.
+    Script script("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    script.keepAlive = true;
+    script.readPauseMilliseconds = 50;
+    ScriptedHttpServer server(script);
+    TransferOptions options;
+    options.connectTimeoutSeconds = 1;
+    options.stallTimeoutSeconds = 20;
+    options.replyDeadlineSeconds = 20;
+    // About three seconds of reading, three times the connect time-out.
+    const std::string body(1024 * 1024, 'k');
+    for (int exchange = 0; exchange < 2; ++exchange) {
+        std::u16string reply;
+        UploadFailure failure;
+        EXPECT_TRUE(FormUpload::transmitRequest(u16(server.url("/upload.php")), u"POST", u"", body,
+                                                &reply, nullptr, options, &failure))
+            << exchange << ": " << describeFailure(failure);
+        EXPECT_EQ(reply, u"ok");
+    }
+    EXPECT_EQ(server.requests().size(), 2u);
+#ifdef _WIN32
+    EXPECT_EQ(server.connectionCount(), 1) << "the second exchange should reuse the connection";
+#endif
+}
 
 TEST(PostForm, NobodyListeningFails)
 {

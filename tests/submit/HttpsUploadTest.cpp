@@ -1,7 +1,10 @@
 // The upload checked by an independent HTTP and multipart parser (cpp-httplib), plain and TLS.
+#include "ConnectProxy.h"
 #include "FormUpload.h"
 #include "HttplibTestServer.h"
+#include "LocalNetwork.h"
 #include "TestFiles.h"
+#include "TestTable.h"
 #include "TextHelpers.h"
 
 #include <gtest/gtest.h>
@@ -155,5 +158,70 @@ TEST_F(HttpsUpload, PlainHttpToTheTlsPortFails)
     EXPECT_FALSE(FormUpload::postForm(u16(url), text, files, nullptr, &status, quick));
     EXPECT_EQ(status, 0);
 }
+
+struct ProxyCase : testTable::Row
+{
+    std::string refusal; ///< the proxy's answer to CONNECT; empty: it opens the tunnel
+    int serverStatus;    ///< what the server answers the upload with
+    bool succeeds;
+    int status; ///< the status the caller is told: the server's, never the proxy's
+    FailureKind kind;
+    int failureStatus; ///< the status the failure names
+};
+
+/// HTTPS through a CONNECT proxy taken from the proxy variables, as from the system's settings.
+class ThroughProxy : public HttpsUpload, public testing::WithParamInterface<ProxyCase>
+{
+protected:
+    void TearDown() override { bypassProxies(); }
+};
+
+TEST_P(ThroughProxy, StatusIsTheServersAndARefusalIsTheProxys)
+{
+    const ProxyCase &row = GetParam();
+    HttplibTestServer server(
+        [&row](httplib::Server &routes) {
+            routes.Post("/upload.php", [&row](const httplib::Request &, httplib::Response &answer) {
+                answer.status = row.serverStatus;
+                answer.set_content("page of " + std::to_string(row.serverStatus), "text/plain");
+            });
+        },
+        &certificates);
+    ConnectProxy proxy(row.refusal);
+    useProxy(proxy.url());
+    TransferOptions trusting;
+    trusting.caFile = certificates.caFile;
+    std::u16string reply = u"kept";
+    int status = -1;
+    UploadFailure failure;
+    EXPECT_EQ(FormUpload::postForm(u16(server.url("/upload.php")), text, files, &reply, &status,
+                                   trusting, &failure),
+              row.succeeds)
+        << describeFailure(failure);
+    EXPECT_EQ(status, row.status);
+    EXPECT_EQ(reply, row.succeeds ? u"page of 200" : u"kept");
+    EXPECT_EQ(failure.kind, row.kind) << describeFailure(failure);
+    EXPECT_EQ(failure.status, row.failureStatus);
+    const std::vector<std::string> requests = proxy.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].substr(0, requests[0].find("\r\n")),
+              "CONNECT 127.0.0.1:" + std::to_string(server.port()) + " HTTP/1.1");
+}
+
+const std::string proxyAuthentication =
+    "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"office\"\r\n"
+    "Content-Length: 0\r\n\r\n";
+const std::string badGateway = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ThroughProxy,
+    testing::Values(ProxyCase{"ok", "", 200, true, 200, FailureKind::None, 0},
+                    ProxyCase{"notFound", "", 404, false, 404, FailureKind::Status, 404},
+                    ProxyCase{"serverError", "", 500, false, 500, FailureKind::Status, 500},
+                    ProxyCase{"proxyWantsCredentials", proxyAuthentication, 200, false, 0,
+                              FailureKind::Proxy, 407},
+                    ProxyCase{"proxyCannotReachServer", badGateway, 200, false, 0,
+                              FailureKind::Proxy, 502}),
+    testTable::ByLabel());
 
 } // namespace

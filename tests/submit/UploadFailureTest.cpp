@@ -25,6 +25,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DescribeCase{
             "status", {FailureKind::Status, 404, ""}, "the server answered with status 404"},
+        DescribeCase{"proxy",
+                     {FailureKind::Proxy, 407, ""},
+                     "the proxy refused the connection with status 407"},
         DescribeCase{"withDetail",
                      {FailureKind::Connect, 0, "Connection refused"},
                      "no connection to the server (Connection refused)"},

@@ -27,3 +27,11 @@ void bypassProxies()
     setVariable("no_proxy", "127.0.0.1,localhost,::1");
     setVariable("NO_PROXY", "127.0.0.1,localhost,::1");
 }
+
+void useProxy(const std::string &url)
+{
+    for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY"})
+        setVariable(name, url.c_str());
+    for (const char *name : {"no_proxy", "NO_PROXY"})
+        setVariable(name, nullptr);
+}

@@ -90,7 +90,8 @@ bool ScriptedHttpServer::sendUnlessStopped(Socket connection, const char *bytes,
     return true;
 }
 
-bool ScriptedHttpServer::readRequest(Socket connection, std::string &request, bool headOnly)
+bool ScriptedHttpServer::readRequest(Socket connection, std::string &request, bool headOnly,
+                                     int pauseMilliseconds)
 {
     std::size_t headEnd = std::string::npos;
     std::size_t bodyLength = 0;
@@ -98,10 +99,13 @@ bool ScriptedHttpServer::readRequest(Socket connection, std::string &request, bo
     while (headEnd == std::string::npos || (!headOnly && request.size() < headEnd + bodyLength)) {
         if (waitFor(connection, Direction::Read, wakeRead_, -1) != Readiness::Ready)
             return false;
-        const long n = receiveSome(connection, chunk, sizeof chunk);
+        const long n = receiveSome(connection, chunk, pauseMilliseconds > 0 ? 16384 : sizeof chunk);
         if (n <= 0)
             return false;
         request.append(chunk, static_cast<std::size_t>(n));
+        if (pauseMilliseconds > 0 &&
+            waitFor(noSocket, Direction::Read, wakeRead_, pauseMilliseconds) != Readiness::TimedOut)
+            return false;
         if (headEnd == std::string::npos) {
             const std::size_t blank = request.find("\r\n\r\n");
             if (blank != std::string::npos) {
@@ -125,20 +129,32 @@ void ScriptedHttpServer::serve()
             ++connections_;
             script = script_;
         }
-        std::string request;
         const bool midRequest = script.ending == Ending::ResetMidRequest;
-        const bool complete = readRequest(connection, request, midRequest);
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            requests_.push_back(request);
+        bool complete = false;
+        for (bool first = true; first || (complete && script.keepAlive); first = false) {
+            std::string request;
+            complete = readRequest(connection, request, midRequest || !script.readsBody,
+                                   script.readPauseMilliseconds);
+            if (!first && request.empty())
+                break; // the client let its kept-alive connection go
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                requests_.push_back(request);
+            }
+            if (complete && script.keepAlive)
+                sendAll(connection, script.reply);
+        }
+        if (script.keepAlive) {
+            closeSocket(connection);
+            continue;
         }
         if (complete && script.ending == Ending::Trickle) {
-            for (const char byte : script.reply) {
-                if (waitFor(noSocket, Direction::Read, wakeRead_, script.trickleMilliseconds) !=
-                        Readiness::TimedOut ||
-                    !sendUnlessStopped(connection, &byte, 1))
-                    break;
-            }
+            const std::size_t atOnce = std::min(script.trickleAtOnce, script.reply.size());
+            bool going = sendUnlessStopped(connection, script.reply.data(), atOnce);
+            for (std::size_t i = atOnce; going && i < script.reply.size(); ++i)
+                going = waitFor(noSocket, Direction::Read, wakeRead_, script.trickleMilliseconds) ==
+                            Readiness::TimedOut &&
+                        sendUnlessStopped(connection, &script.reply[i], 1);
         } else if (complete && !midRequest) {
             sendAll(connection, script.reply);
         }

@@ -39,11 +39,20 @@ public:
             script.filler = std::move(filler);
             return script;
         }
-        /// The reply one byte every milliseconds, then the connection closed.
-        static Script trickle(std::string reply, int milliseconds)
+        /// The first atOnce bytes of the reply at once, the rest one byte every milliseconds,
+        /// then the connection closed.
+        static Script trickle(std::string reply, int milliseconds, std::size_t atOnce = 0)
         {
             Script script(std::move(reply), Ending::Trickle);
             script.trickleMilliseconds = milliseconds;
+            script.trickleAtOnce = atOnce;
+            return script;
+        }
+        /// The same script, answered once the request head is in, its body left unread.
+        Script unread() const
+        {
+            Script script(*this);
+            script.readsBody = false;
             return script;
         }
 
@@ -56,8 +65,14 @@ public:
 
         std::string reply; ///< raw bytes: status line, headers, body, exactly as sent
         Ending ending;
-        std::string filler;          ///< Endless: what follows the reply, over and over
-        int trickleMilliseconds = 0; ///< Trickle: the pause before each byte
+        std::string filler;            ///< Endless: what follows the reply, over and over
+        int trickleMilliseconds = 0;   ///< Trickle: the pause before each byte
+        std::size_t trickleAtOnce = 0; ///< Trickle: bytes sent at once before the first pause
+        bool readsBody = true;         ///< false: the request's body is never read
+        /// Serve request after request on the connection, each answered with reply, until
+        /// the client closes it; the reply must not say "Connection: close".
+        bool keepAlive = false;
+        int readPauseMilliseconds = 0; ///< a pause after each 16 KiB read of the request
     };
 
     ScriptedHttpServer();
@@ -86,7 +101,8 @@ public:
 
 private:
     void serve();
-    bool readRequest(testSockets::Socket connection, std::string &request, bool headOnly);
+    bool readRequest(testSockets::Socket connection, std::string &request, bool headOnly,
+                     int pauseMilliseconds);
     bool sendUnlessStopped(testSockets::Socket connection, const char *bytes, std::size_t length);
 
     testSockets::Socket listener_ = testSockets::noSocket;

@@ -19,6 +19,9 @@ Socket listenOnLoopback(std::uint16_t &port);
 /// The next connection waiting on listener; noSocket on failure.
 Socket acceptConnection(Socket listener);
 
+/// A connection to port of 127.0.0.1; noSocket when none is made.
+Socket connectToLoopback(std::uint16_t port);
+
 /// Two connected sockets: a byte sent on writing makes reading readable, which wakes a wait.
 bool makeWakePair(Socket &reading, Socket &writing);
 
@@ -48,6 +51,9 @@ void sendAll(Socket socket, const std::string &bytes);
 /// Sends what fits without waiting, at most size bytes: the count (0 when nothing fits now),
 /// negative when the connection failed.
 long sendSomeNow(Socket socket, const char *bytes, std::size_t size);
+
+/// Ends the sending half: the peer reads the end, and can still send.
+void shutdownSending(Socket socket);
 
 void closeSocket(Socket socket);
 

@@ -38,6 +38,21 @@ Socket acceptConnection(Socket listener)
     return connection < 0 ? noSocket : connection;
 }
 
+Socket connectToLoopback(std::uint16_t port)
+{
+    const int connection = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (connection >= 0 &&
+        ::connect(connection, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+        return connection;
+    if (connection >= 0)
+        ::close(connection);
+    return noSocket;
+}
+
 bool makeWakePair(Socket &reading, Socket &writing)
 {
     int pair[2];
@@ -84,6 +99,11 @@ long sendSomeNow(Socket socket, const char *bytes, std::size_t size)
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         return 0;
     return n == 0 ? -1 : static_cast<long>(n);
+}
+
+void shutdownSending(Socket socket)
+{
+    ::shutdown(static_cast<int>(socket), SHUT_WR);
 }
 
 void closeSocket(Socket socket)

@@ -60,6 +60,20 @@ Socket acceptConnection(Socket listener)
     return connection == INVALID_SOCKET ? noSocket : static_cast<Socket>(connection);
 }
 
+Socket connectToLoopback(std::uint16_t port)
+{
+    if (!started())
+        return noSocket;
+    const SOCKET connection = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = loopback(port);
+    if (connection != INVALID_SOCKET &&
+        ::connect(connection, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+        return static_cast<Socket>(connection);
+    if (connection != INVALID_SOCKET)
+        ::closesocket(connection);
+    return noSocket;
+}
+
 bool makeWakePair(Socket &reading, Socket &writing)
 {
     // Winsock has no socketpair: a loopback connection serves.
@@ -67,20 +81,16 @@ bool makeWakePair(Socket &reading, Socket &writing)
     const Socket listener = listenOnLoopback(port);
     if (listener == noSocket)
         return false;
-    const SOCKET out = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = loopback(port);
-    const bool connected =
-        out != INVALID_SOCKET &&
-        ::connect(out, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    const Socket in = connected ? acceptConnection(listener) : noSocket;
+    const Socket out = connectToLoopback(port);
+    const Socket in = out != noSocket ? acceptConnection(listener) : noSocket;
     closeSocket(listener);
     if (in == noSocket) {
-        if (out != INVALID_SOCKET)
-            ::closesocket(out);
+        if (out != noSocket)
+            closeSocket(out);
         return false;
     }
     reading = in;
-    writing = static_cast<Socket>(out);
+    writing = out;
     return true;
 }
 
@@ -130,6 +140,11 @@ long sendSomeNow(Socket socket, const char *bytes, std::size_t size)
     if (n < 0 && error == WSAEWOULDBLOCK)
         return 0;
     return n <= 0 ? -1 : n;
+}
+
+void shutdownSending(Socket socket)
+{
+    ::shutdown(native(socket), SD_SEND);
 }
 
 void closeSocket(Socket socket)
