@@ -14,7 +14,8 @@ packages=(
     xvfb xauth xdotool x11-utils stress-ng imagemagick librsvg2-bin fonts-dejavu-core
     openssl ca-certificates
     python3
-    g++-mingw-w64-x86-64-posix googletest wine64 libgnutls30
+    zlib1g-dev
+    g++-mingw-w64-x86-64-posix googletest wine64 libgnutls30 libz-mingw-w64-dev
 )
 
 missing=()

@@ -5,6 +5,9 @@
 #include "Platform.h"
 #include "UrlSplit.h"
 #include "Utf8Conversion.h"
+#if CRASHREPORTER_GZIP_UPLOAD
+#include "BodyCompression.h"
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -36,9 +39,11 @@ template <typename Work> bool failingOnOutOfMemory(UploadFailure *failure, Work 
     return failWith(failure, FailureKind::Exchange, "out of memory");
 }
 
+/// transmitRequest, with the body's encoding line when it is compressed (else nullptr).
 bool transmit(const std::u16string &url, const std::u16string &verb,
-              const std::u16string &headerLine, const std::string &body, std::u16string *reply,
-              int *status, const TransferOptions &options, UploadFailure *failure)
+              const std::u16string &headerLine, const char *encodingLine, const std::string &body,
+              std::u16string *reply, int *status, const TransferOptions &options,
+              UploadFailure *failure)
 {
     if (status)
         *status = 0;
@@ -60,8 +65,8 @@ bool transmit(const std::u16string &url, const std::u16string &verb,
     const std::string header = FormUpload::toUtf8Bytes(headerLine);
     HttpReply answer;
     UploadFailure why;
-    const bool answered =
-        exchangeOverHttp(HttpRequest{parts, method, header, body}, options, answer, why);
+    const bool answered = exchangeOverHttp(HttpRequest{parts, method, header, body, encodingLine},
+                                           options, answer, why);
     if (status)
         *status = answer.status;
     if (!answered) {
@@ -174,8 +179,18 @@ bool FormUpload::postForm(const std::u16string &url, const FormMap &textFields,
         std::string body;
         if (!encodeWithUniqueBoundary(textFields, fileFields, boundary, body))
             return failWith(failure, FailureKind::UnreadableFile);
+#if CRASHREPORTER_GZIP_UPLOAD
+        std::string packed;
+        if (!gzipCompress(body, packed))
+            return failWith(failure, FailureKind::Exchange, "zlib cannot compress the body");
+        // Only the compressed copy is held while it goes out.
+        std::string().swap(body);
+        return transmit(url, u"POST", contentTypeLine(boundary), gzipEncodingLine, packed, reply,
+                        status, options, failure);
+#else
         return transmitRequest(url, u"POST", contentTypeLine(boundary), body, reply, status,
                                options, failure);
+#endif
     });
 }
 
@@ -185,7 +200,7 @@ bool FormUpload::transmitRequest(const std::u16string &url, const std::u16string
                                  UploadFailure *failure)
 {
     return failingOnOutOfMemory(failure, [&] {
-        return transmit(url, verb, headerLine, body, reply, status, options, failure);
+        return transmit(url, verb, headerLine, nullptr, body, reply, status, options, failure);
     });
 }
 
