@@ -159,7 +159,7 @@ Framing requestFraming(const HeaderList &headers)
 }
 
 // The codings of the body as listed by its Content-Encoding headers, repeats and comma lists
-// alike, each trimmed; none for a body sent as it is.
+// alike, each trimmed, empty list elements left out; none for a body sent as it is.
 std::vector<std::string> contentCodings(const HeaderList &headers)
 {
     std::vector<std::string> codings;
@@ -169,7 +169,9 @@ std::vector<std::string> contentCodings(const HeaderList &headers)
         std::string_view list = value;
         for (;;) {
             const std::size_t comma = std::min(list.find(','), list.size());
-            codings.emplace_back(trimmedBlanks(list.substr(0, comma)));
+            if (const std::string_view coding = trimmedBlanks(list.substr(0, comma));
+                !coding.empty())
+                codings.emplace_back(coding);
             if (comma == list.size())
                 break;
             list.remove_prefix(comma + 1);

@@ -83,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StoredCase{{"emptyDump"}, "gzip", ""},
                     StoredCase{{"upperCaseCoding"}, "GZIP", "MDMP\r\n"},
                     StoredCase{{"oldAlias"}, "x-gzip", "MDMP\r\n"},
+                    StoredCase{{"emptyListElements"}, " , gzip,", "MDMP\r\n"},
                     StoredCase{{"sentAsItIs"}, "", "MDMP\r\n"}),
     testTable::ByLabel());
 
