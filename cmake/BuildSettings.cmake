@@ -8,6 +8,9 @@ set(CRASHREPORTER_WEBSITE "https://www.example.com/contact" CACHE STRING
     "Maker's contact page named in the dialog's introduction text")
 set(CRASHREPORTER_TRANSLATIONS "" CACHE STRING
     "Languages the dialog is built in besides its source texts, as a list of catalogue codes such as \"de;fr\" (dialog/translations/crashreporter_<code>.ts); argument 4 picks one at start. Needs Qt's lrelease.")
+option(CRASHREPORTER_GZIP_UPLOAD
+    "Send the report's multipart body gzip-compressed, with Content-Encoding: gzip; the server must decode such bodies. Needs zlib."
+    OFF)
 option(CRASHREPORTER_KEEP_UNSENT_REPORTS
     "Leave a report whose uploads all failed where it is when the dialog closes, and name its path on standard error; OFF deletes every report on close"
     OFF)

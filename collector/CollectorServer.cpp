@@ -1,6 +1,7 @@
 #include "CollectorServer.h"
 
 #include "ClientText.h"
+#include "GzipDecoder.h"
 #include "HeaderParameters.h"
 #include "MultipartReader.h"
 #include "UtcTime.h"
@@ -57,6 +58,11 @@ std::string malformedBody(const std::string &detail)
     return "The multipart/form-data body is malformed: " + detail + ".";
 }
 
+std::string corruptGzip(const std::string &detail)
+{
+    return "The gzip-compressed body cannot be decoded: " + detail + ".";
+}
+
 std::string clientAddress(MHD_Connection *connection)
 {
     const MHD_ConnectionInfo *info =
@@ -96,18 +102,26 @@ bool parseLength(std::string_view text, std::uint64_t &length)
     return true;
 }
 
-// A Content-Length must be digits only and its repeats must agree; the only coding is chunked,
-// never beside a length: a request that could be read two ways is how requests are smuggled.
-Framing requestFraming(MHD_Connection *connection)
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// Every header of the request in the order sent, repeats included.
+HeaderList requestHeaders(MHD_Connection *connection)
 {
-    std::vector<std::pair<std::string, std::string>> headers;
+    HeaderList headers;
     MHD_get_connection_values(
         connection, MHD_HEADER_KIND,
         [](void *cls, MHD_ValueKind, const char *key, const char *value) {
-            static_cast<decltype(headers) *>(cls)->emplace_back(key, value ? value : "");
+            static_cast<HeaderList *>(cls)->emplace_back(key, value ? value : "");
             return MHD_YES;
         },
         &headers);
+    return headers;
+}
+
+// A Content-Length must be digits only and its repeats must agree; the only coding is chunked,
+// never beside a length: a request that could be read two ways is how requests are smuggled.
+Framing requestFraming(const HeaderList &headers)
+{
     Framing framing;
     std::size_t codings = 0;
     for (const auto &[name, value] : headers) {
@@ -144,6 +158,35 @@ Framing requestFraming(MHD_Connection *connection)
     return framing;
 }
 
+// The codings of the body as listed by its Content-Encoding headers, repeats and comma lists
+// alike, each trimmed, empty list elements left out; none for a body sent as it is.
+std::vector<std::string> contentCodings(const HeaderList &headers)
+{
+    std::vector<std::string> codings;
+    for (const auto &[name, value] : headers) {
+        if (strcasecmp(name.c_str(), "Content-Encoding") != 0)
+            continue;
+        std::string_view list = value;
+        for (;;) {
+            const std::size_t comma = std::min(list.find(','), list.size());
+            if (const std::string_view coding = trimmedBlanks(list.substr(0, comma));
+                !coding.empty())
+                codings.emplace_back(coding);
+            if (comma == list.size())
+                break;
+            list.remove_prefix(comma + 1);
+        }
+    }
+    return codings;
+}
+
+// gzip and its old alias are the one coding taken; a body coded twice or any other way is not.
+bool isGzipOnly(const std::vector<std::string> &codings)
+{
+    return codings.size() == 1 && (strcasecmp(codings[0].c_str(), "gzip") == 0 ||
+                                   strcasecmp(codings[0].c_str(), "x-gzip") == 0);
+}
+
 } // namespace
 
 // One request, from its request line until the library is done with it.
@@ -162,8 +205,17 @@ struct CollectorServer::Request
     bool begun = false;   ///< the head was read and checked
     bool settled = false; ///< answered or logged as dropped
     std::uint64_t received = 0;
+    std::uint64_t decoded = 0; ///< bytes a gzip body decoded to so far
     std::unique_ptr<IncomingReport> report;
     std::optional<MultipartReader> reader;
+    std::optional<GzipDecoder> decoder; ///< for a gzip body; feeds the reader
+
+    // Whether the body is still being read into the report rather than thrown away.
+    bool reading() const
+    {
+        return reader->error().empty() && report->fault() == IncomingReport::Fault::None &&
+               (!decoder || decoder->error().empty());
+    }
 };
 
 struct CollectorServer::Callbacks
@@ -286,6 +338,7 @@ private:
         const bool closes = status != 200 || server.stopping_;
         if (!response || !add(MHD_HTTP_HEADER_CONTENT_TYPE, plainText) ||
             (status == 405 && !add(MHD_HTTP_HEADER_ALLOW, "POST")) ||
+            (status == 415 && !add(MHD_HTTP_HEADER_ACCEPT_ENCODING, "gzip")) ||
             (closes && !add(MHD_HTTP_HEADER_CONNECTION, "close")))
             return MHD_NO;
         return MHD_queue_response(connection, static_cast<unsigned>(status), response.get());
@@ -312,7 +365,8 @@ private:
     // Everything that the head alone decides, answered before a byte of the body is read.
     static MHD_Result begin(CollectorServer &server, MHD_Connection *connection, Request &request)
     {
-        const Framing framing = requestFraming(connection);
+        const HeaderList headers = requestHeaders(connection);
+        const Framing framing = requestFraming(headers);
         if (!framing.error.empty())
             return answer(server, connection, request, 400,
                           "The request is malformed: " + framing.error + ".");
@@ -321,6 +375,11 @@ private:
                           "Reports go to " + std::string(uploadPath) + ".");
         if (request.method != MHD_HTTP_METHOD_POST)
             return answer(server, connection, request, 405, "Reports are sent with POST.");
+        const std::vector<std::string> codings = contentCodings(headers);
+        const bool gzip = isGzipOnly(codings);
+        if (!codings.empty() && !gzip)
+            return answer(server, connection, request, 415,
+                          "A report body is sent as it is or with Content-Encoding: gzip.");
         const auto contentType =
             parseHeaderParameters(headerValue(connection, MHD_HTTP_HEADER_CONTENT_TYPE));
         if (!contentType || contentType->type != "multipart/form-data")
@@ -347,6 +406,12 @@ private:
                                                      return report.appendToPart(data, size);
                                                  },
                                                  [&report] { return report.endPart(); }});
+        if (gzip)
+            request.decoder.emplace([&server, &request](const char *data, std::size_t size) {
+                request.decoded += size;
+                return request.decoded <= server.settings_.maxBodySize &&
+                       request.reader->feed(data, size);
+            });
         return MHD_YES;
     }
 
@@ -365,7 +430,8 @@ private:
             dropped(server, request, "the request came too slowly");
             return false;
         }
-        // The limit counts the body as it arrives: headers, delimiters and parts alike.
+        // The limit counts the body as it arrives: headers, delimiters and parts alike; a gzip
+        // body's decoded bytes count too, so a small stream that decodes to a flood is cut off.
         request.received += size;
         if (request.received > settings.maxBodySize) {
             dropped(server, request,
@@ -374,9 +440,19 @@ private:
         }
         // After a fault the rest of the body is read and thrown away, so that the client reads
         // the reply.
-        if (request.reader->error().empty() &&
-            request.report->fault() == IncomingReport::Fault::None)
+        if (!request.reading())
+            return true;
+        if (!request.decoder) {
             request.reader->feed(data, size);
+            return true;
+        }
+        request.decoder->feed(data, size);
+        if (request.decoded > settings.maxBodySize) {
+            dropped(server, request,
+                    "the decoded body grew over " + std::to_string(settings.maxBodySize) +
+                        " bytes");
+            return false;
+        }
         return true;
     }
 
@@ -386,18 +462,26 @@ private:
             return MHD_NO;
         MultipartReader &reader = *request.reader;
         IncomingReport &report = *request.report;
+        GzipDecoder *const decoder = request.decoder ? &*request.decoder : nullptr;
+        if (decoder && !decoder->error().empty())
+            return answer(server, connection, request, 400, corruptGzip(decoder->error()));
         if (!reader.error().empty())
             return answer(server, connection, request, 400, malformedBody(reader.error()));
         if (report.fault() != IncomingReport::Fault::None)
             return answerFailure(server, connection, request);
+        if (decoder && !decoder->finish())
+            return answer(server, connection, request, 400, corruptGzip(decoder->error()));
         if (!reader.finish())
             return answer(server, connection, request, 400, malformedBody(reader.error()));
-        if (!report.commit(
-                ReportSender{request.address, headerValue(connection, MHD_HTTP_HEADER_USER_AGENT)}))
+        if (!report.commit(ReportSender{request.address,
+                                        headerValue(connection, MHD_HTTP_HEADER_USER_AGENT),
+                                        decoder ? "gzip" : ""}))
             return answerFailure(server, connection, request);
-        server.writeLog(logTime() + " stored " + report.id() + " prod=" +
-                        quotedField(report, "prod") + " ver=" + quotedField(report, "ver") +
-                        " dump=" + std::to_string(report.dumpSize()) + " bytes");
+        server.writeLog(
+            logTime() + " stored " + report.id() + " prod=" + quotedField(report, "prod") +
+            " ver=" + quotedField(report, "ver") + " dump=" + std::to_string(report.dumpSize()) +
+            " bytes" +
+            (decoder ? ", gzip body of " + std::to_string(request.received) + " bytes" : ""));
         return answer(server, connection, request, 200,
                       "Thank you. Your crash report was received as " + report.id() + ".");
     }

@@ -13,6 +13,8 @@ std::string summaryJson(const ReportSummary &summary)
     json["received"] = formatUtc(summary.received, "%Y-%m-%dT%H:%M:%SZ");
     json["senderAddress"] = utf8Text(summary.sender.address);
     json["userAgent"] = utf8Text(summary.sender.userAgent);
+    json["contentEncoding"] =
+        summary.sender.contentEncoding.empty() ? "identity" : summary.sender.contentEncoding;
     json["fields"] = nlohmann::ordered_json::object();
     for (const auto &[name, value] : summary.fields)
         json["fields"][name] = utf8Text(value);

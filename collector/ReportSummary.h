@@ -11,6 +11,7 @@ struct ReportSender
 {
     std::string address;
     std::string userAgent;
+    std::string contentEncoding; ///< "gzip" for a compressed body, empty for one sent as it is
 };
 
 /// What report.json says of one report. Every text in it is as the client sent it; the JSON

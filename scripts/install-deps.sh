@@ -14,7 +14,8 @@ packages=(
     xvfb xauth xdotool x11-utils stress-ng imagemagick librsvg2-bin fonts-dejavu-core
     openssl ca-certificates
     python3 dpkg-dev make
-    g++-mingw-w64-x86-64-posix googletest wine64 libgnutls30 fonts-wine
+    zlib1g-dev
+    g++-mingw-w64-x86-64-posix googletest wine64 libgnutls30 fonts-wine libz-mingw-w64-dev
     python3-pefile icoutils
 )
 

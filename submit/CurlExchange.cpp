@@ -175,11 +175,15 @@ int watchProgress(void *context, curl_off_t, curl_off_t received, curl_off_t,
 /// waiting for "100 Continue" before a large body, and an empty Accept, since the request
 /// names no accept types and libcurl would otherwise send its own. Without a line of the
 /// caller's, libcurl's own form Content-Type is suppressed so that no Content-Type goes out.
-bool makeHeaders(const CurlLibrary &curl, const std::string &headerLine, HeaderList &headers)
+/// A compressed body's encoding line comes last.
+bool makeHeaders(const CurlLibrary &curl, const HttpRequest &request, HeaderList &headers)
 {
-    const char *lines[] = {headerLine.empty() ? "Content-Type:" : headerLine.c_str(),
-                           "Expect:", "Accept:"};
+    const char *lines[] = {request.headerLine.empty() ? "Content-Type:"
+                                                      : request.headerLine.c_str(),
+                           "Expect:", "Accept:", request.encodingLine};
     for (const char *line : lines) {
+        if (!line)
+            continue;
         curl_slist *next = curl.slistAppend(headers.get(), line);
         if (!next)
             return false;
@@ -237,7 +241,7 @@ bool exchangeOverHttp(const HttpRequest &request, const TransferOptions &options
     const std::string agent = userAgent();
     HeaderList headers;
     const std::unique_ptr<CURL, EasyCleanup> handle(curl.easyInit());
-    if (!handle || !makeHeaders(curl, request.headerLine, headers)) {
+    if (!handle || !makeHeaders(curl, request, headers)) {
         failure = {FailureKind::NoHttpClient, 0, "libcurl cannot make a request"};
         return false;
     }

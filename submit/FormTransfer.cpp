@@ -6,6 +6,9 @@
 #include "Platform.h"
 #include "UrlSplit.h"
 #include "Utf8Conversion.h"
+#if CRASHREPORTER_GZIP_UPLOAD
+#include "BodyCompression.h"
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -50,9 +53,11 @@ std::string whyUnreadable(const FormMap &fileFields)
     return {};
 }
 
+/// transmitRequest, with the body's encoding line when it is compressed (else nullptr).
 bool transmit(const std::u16string &url, const std::u16string &verb,
-              const std::u16string &headerLine, const std::string &body, std::u16string *reply,
-              int *status, const TransferOptions &options, UploadFailure *failure)
+              const std::u16string &headerLine, const char *encodingLine, const std::string &body,
+              std::u16string *reply, int *status, const TransferOptions &options,
+              UploadFailure *failure)
 {
     if (status)
         *status = 0;
@@ -74,8 +79,8 @@ bool transmit(const std::u16string &url, const std::u16string &verb,
     const std::string header = FormUpload::toUtf8Bytes(headerLine);
     HttpReply answer;
     UploadFailure why;
-    const bool answered =
-        exchangeOverHttp(HttpRequest{parts, method, header, body}, options, answer, why);
+    const bool answered = exchangeOverHttp(HttpRequest{parts, method, header, body, encodingLine},
+                                           options, answer, why);
     if (status)
         *status = answer.status;
     if (!answered) {
@@ -188,8 +193,18 @@ bool FormUpload::postForm(const std::u16string &url, const FormMap &textFields,
         std::string body;
         if (!encodeWithUniqueBoundary(textFields, fileFields, boundary, body))
             return failWith(failure, FailureKind::UnreadableFile, whyUnreadable(fileFields));
+#if CRASHREPORTER_GZIP_UPLOAD
+        std::string packed;
+        if (!gzipCompress(body, packed))
+            return failWith(failure, FailureKind::Exchange, "zlib cannot compress the body");
+        // Only the compressed copy is held while it goes out.
+        std::string().swap(body);
+        return transmit(url, u"POST", contentTypeLine(boundary), gzipEncodingLine, packed, reply,
+                        status, options, failure);
+#else
         return transmitRequest(url, u"POST", contentTypeLine(boundary), body, reply, status,
                                options, failure);
+#endif
     });
 }
 
@@ -199,7 +214,7 @@ bool FormUpload::transmitRequest(const std::u16string &url, const std::u16string
                                  UploadFailure *failure)
 {
     return failingOnOutOfMemory(failure, [&] {
-        return transmit(url, verb, headerLine, body, reply, status, options, failure);
+        return transmit(url, verb, headerLine, nullptr, body, reply, status, options, failure);
     });
 }
 

@@ -462,6 +462,13 @@ bool Exchange::run(const HttpRequest &request, HttpReply &reply)
         HttpAddRequestHeadersW(request_.get(), reinterpret_cast<const wchar_t *>(line.c_str()),
                                static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD);
     }
+    // Without its encoding line a compressed body would be taken for the form itself.
+    if (request.encodingLine) {
+        const std::u16string line = utf8ToUtf16(request.encodingLine);
+        if (!HttpAddRequestHeadersW(request_.get(), reinterpret_cast<const wchar_t *>(line.c_str()),
+                                    static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD))
+            return fail(FailureKind::NoHttpClient, describeError(GetLastError()));
+    }
     if (!sendRequest(request))
         return false;
 

@@ -15,18 +15,6 @@ namespace {
 
 using CollectorServerTest = CollectorServerFixture;
 
-std::string randomBytes(std::size_t size, const std::string &sprinkle)
-{
-    std::mt19937 generator(7);
-    std::string bytes(size, '\0');
-    for (char &byte : bytes)
-        byte = static_cast<char>(generator());
-    // Plant look-alikes of the delimiter throughout, also across any read-buffer edge.
-    for (std::size_t at = 0; at + sprinkle.size() < size; at += 4093)
-        bytes.replace(at, sprinkle.size(), sprinkle);
-    return bytes;
-}
-
 struct ReportCase : testTable::Row
 {
     std::string comments;

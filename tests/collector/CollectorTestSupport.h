@@ -19,6 +19,10 @@ std::string reporterBody(const std::string &boundary, const TextFields &fields,
                          const std::string &fileField, const std::string &filename,
                          const std::string &fileBytes);
 
+/// size pseudo-random bytes, the same on every run, with sprinkle planted every 4093 bytes
+/// (look-alikes of a delimiter, across any read-buffer edge).
+std::string randomBytes(std::size_t size, const std::string &sprinkle);
+
 /// The Content-Type value that goes with a boundary.
 std::string multipartType(const std::string &boundary);
 

@@ -1,4 +1,5 @@
 #include "FormUpload.h"
+#include "RecordedRequest.h"
 #include "ScriptedHttpServer.h"
 #include "Sockets.h"
 #include "TestFiles.h"
@@ -28,30 +29,6 @@ const std::string platformName = "Linux";
 const std::string dotSegmentsRequestLine = "POST /a/../b/./u HTTP/1.1";
 #endif
 
-/// The head of a recorded request (up to the blank line) and its body.
-struct RecordedRequest
-{
-    std::string head;
-    std::string body;
-
-    explicit RecordedRequest(const std::string &bytes)
-    {
-        const std::size_t blank = bytes.find("\r\n\r\n");
-        head = bytes.substr(0, blank + 2);
-        body = blank == std::string::npos ? "" : bytes.substr(blank + 4);
-    }
-    /// Every header line whose name is name (case-insensitive), whole.
-    std::vector<std::string> lines(const std::string &name) const
-    {
-        std::vector<std::string> found;
-        const std::regex line("(^|\r\n)(" + name + ":[^\r]*)", std::regex::icase);
-        for (auto it = std::sregex_iterator(head.begin(), head.end(), line);
-             it != std::sregex_iterator(); ++it)
-            found.push_back((*it)[2]);
-        return found;
-    }
-};
-
 /// Runs work with stdout captured and gives what it printed.
 template <typename Work> std::string printedBy(Work work)
 {
@@ -70,17 +47,8 @@ TEST(PostForm, WireRequestIsThePostOfTheEncodedBody)
     const FormMap text{{u"prod", u"Demo"}, {u"ver", u"1.0"}};
     const FormMap files{{u"upload_file_minidump", u16(dir.file("r.dmp"))}};
 
-    std::srand(5);
-    const std::u16string boundary = FormUpload::newBoundary();
-    std::srand(5);
-    std::u16string reply;
-    int status = -1;
-    ASSERT_TRUE(FormUpload::postForm(u16(server.url("/upload.php")), text, files, &reply, &status));
-    EXPECT_EQ(status, 200);
-    EXPECT_EQ(reply, u"thanks");
-
-    ASSERT_EQ(server.requests().size(), 1u);
-    const RecordedRequest request(server.requests()[0]);
+    std::u16string boundary;
+    const RecordedRequest request = postFormWithKnownBoundary(server, text, files, boundary);
     EXPECT_EQ(request.head.substr(0, request.head.find("\r\n")), "POST /upload.php HTTP/1.1");
     const std::string port = std::to_string(server.port());
     EXPECT_EQ(request.lines("Host"), std::vector<std::string>{"Host: 127.0.0.1:" + port});

@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: MIT
+// Bodies that come with Content-Encoding: gzip: decoded as they arrive into the same report
+// as the form itself would make, refused when corrupt or coded any other way, and held to the
+// body limit by their decoded size as well.
+#include "BodyCompression.h"
+#include "CollectorServerFixture.h"
+#include "CollectorTestSupport.h"
+#include "TestTable.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string gzipped(const std::string &bytes)
+{
+    std::string packed;
+    EXPECT_TRUE(gzipCompress(bytes, packed));
+    return packed;
+}
+
+class GzipBody : public CollectorServerFixture
+{
+protected:
+    /// Posts body, with one Content-Encoding header per coding, as a multipart/form-data
+    /// body of boundary.
+    httplib::Result post(const std::string &body, const std::vector<std::string> &codings,
+                         const std::string &boundary) const
+    {
+        httplib::Headers headers = {{"User-Agent", "CrashReporter/1.0 (Linux)"}};
+        for (const std::string &coding : codings)
+            headers.emplace("Content-Encoding", coding);
+        return client()->Post("/upload.php", headers, body, multipartType(boundary).c_str());
+    }
+};
+
+struct StoredCase : testTable::Row
+{
+    std::string coding; ///< the Content-Encoding sent; none when empty
+    std::string dump;
+};
+
+class StoresGzipBody : public GzipBody, public testing::WithParamInterface<StoredCase>
+{
+};
+
+TEST_P(StoresGzipBody, asTheFormItDecodesTo)
+{
+    const StoredCase &row = GetParam();
+    const std::string boundary = reporterBoundary();
+    const std::string form =
+        reporterBody(boundary, ordinaryFields, "upload_file_minidump", "/tmp/a.dmp", row.dump);
+    const std::string body = row.coding.empty() ? form : gzipped(form);
+    const std::string id = storedId(
+        post(body,
+             row.coding.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.coding},
+             boundary));
+    ASSERT_FALSE(id.empty());
+
+    EXPECT_EQ(treeBelow(storage_), wholeReportIn(id));
+    EXPECT_TRUE(readFile(storage_ / id / "upload_file_minidump.dmp") == row.dump);
+    for (const auto &[name, value] : ordinaryFields)
+        EXPECT_EQ(readFile(storage_ / id / "fields" / (name + ".txt")), value) << name;
+    const nlohmann::json summary = nlohmann::json::parse(readFile(storage_ / id / "report.json"));
+    EXPECT_EQ(summary["contentEncoding"], row.coding.empty() ? "identity" : "gzip");
+    EXPECT_EQ(summary["dump"]["size"], row.dump.size());
+    const std::string stored = logLineContaining("stored " + id);
+    EXPECT_EQ(stored.find(", gzip body of " + std::to_string(body.size()) + " bytes") !=
+                  std::string::npos,
+              !row.coding.empty())
+        << stored;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoresGzipBody,
+    testing::Values(StoredCase{{"zeros"}, "gzip", std::string(5 << 20, '\0')},
+                    StoredCase{{"randomWithDelimiterLookAlikes"},
+                               "gzip",
+                               randomBytes(1 << 20, "\r\n-----------------------------")},
+                    StoredCase{{"emptyDump"}, "gzip", ""},
+                    StoredCase{{"upperCaseCoding"}, "GZIP", "MDMP\r\n"},
+                    StoredCase{{"oldAlias"}, "x-gzip", "MDMP\r\n"},
+                    StoredCase{{"emptyListElements"}, " , gzip,", "MDMP\r\n"},
+                    StoredCase{{"sentAsItIs"}, "", "MDMP\r\n"}),
+    testTable::ByLabel());
+
+struct RefusedCase : testTable::Row
+{
+    std::vector<std::string> codings;
+    /// Makes the body sent from the gzip stream of an ordinary report.
+    std::string (*body)(const std::string &stream, const std::string &form);
+    int status;
+    std::string replyStart;
+};
+
+class RefusesBody : public GzipBody, public testing::WithParamInterface<RefusedCase>
+{
+};
+
+TEST_P(RefusesBody, andStoresNothing)
+{
+    const RefusedCase &row = GetParam();
+    const std::string boundary = reporterBoundary();
+    const std::string form = reporterBody(boundary, ordinaryFields, "upload_file_minidump",
+                                          "/tmp/a.dmp", randomBytes(200'000, "--"));
+    const httplib::Result result = post(row.body(gzipped(form), form), row.codings, boundary);
+    ASSERT_TRUE(result) << httplib::to_string(result.error());
+    EXPECT_EQ(result->status, row.status);
+    EXPECT_EQ(result->body.rfind(row.replyStart, 0), 0u) << result->body;
+    EXPECT_EQ(result->get_header_value("Accept-Encoding"), row.status == 415 ? "gzip" : "");
+    EXPECT_NE(logLineContaining("refused " + std::to_string(row.status) + " \"POST\""), "");
+    EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
+}
+
+std::string asIs(const std::string &stream, const std::string &)
+{
+    return stream;
+}
+
+std::string flipped(std::string stream, std::size_t fromEnd)
+{
+    stream[stream.size() - fromEnd] ^= 0x01;
+    return stream;
+}
+
+const std::string cannotDecode = "The gzip-compressed body cannot be decoded: ";
+const std::string otherCoding = "A report body is sent as it is or with Content-Encoding: gzip.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusesBody,
+    testing::Values(
+        RefusedCase{{"deflate"}, {"deflate"}, asIs, 415, otherCoding},
+        RefusedCase{{"brotli"}, {"br"}, asIs, 415, otherCoding},
+        RefusedCase{{"identityNamed"}, {"identity"}, asIs, 415, otherCoding},
+        RefusedCase{{"gzipTwiceInOneList"}, {"gzip, gzip"}, asIs, 415, otherCoding},
+        RefusedCase{{"gzipTwiceInTwoHeaders"}, {"gzip", "gzip"}, asIs, 415, otherCoding},
+        RefusedCase{{"gzipThenDeflate"}, {"gzip, deflate"}, asIs, 415, otherCoding},
+        RefusedCase{{"formNotCompressed"},
+                    {"gzip"},
+                    [](const std::string &, const std::string &form) { return form; },
+                    400,
+                    cannotDecode},
+        RefusedCase{{"streamCutShort"},
+                    {"gzip"},
+                    [](const std::string &stream, const std::string &) {
+                        return stream.substr(0, stream.size() - 9);
+                    },
+                    400,
+                    cannotDecode + "the gzip stream ends early."},
+        RefusedCase{{"dataChanged"},
+                    {"gzip"},
+                    [](const std::string &stream, const std::string &) {
+                        return flipped(stream, stream.size() / 2);
+                    },
+                    400,
+                    cannotDecode},
+        RefusedCase{
+            {"checksumChanged"},
+            {"gzip"},
+            [](const std::string &stream, const std::string &) { return flipped(stream, 8); },
+            400,
+            cannotDecode + "incorrect data check."},
+        RefusedCase{
+            {"lengthChanged"},
+            {"gzip"},
+            [](const std::string &stream, const std::string &) { return flipped(stream, 4); },
+            400,
+            cannotDecode + "incorrect length check."},
+        RefusedCase{{"bytesAfterTheStream"},
+                    {"gzip"},
+                    [](const std::string &stream, const std::string &) { return stream + "x"; },
+                    400,
+                    cannotDecode + "bytes follow the end of the gzip stream."}),
+    testTable::ByLabel());
+
+struct LimitCase : testTable::Row
+{
+    std::size_t dumpSize; ///< of zeros, so that the stream stays far under the limit
+    bool stored;
+};
+
+class DecodedBodyLimit : public GzipBody, public testing::WithParamInterface<LimitCase>
+{
+protected:
+    static constexpr std::uint64_t limit = 1 << 20;
+    void SetUp() override { startServer(withMaxBodySize(limit)); }
+};
+
+TEST_P(DecodedBodyLimit, cutsOffWhatDecodesOverIt)
+{
+    const LimitCase &row = GetParam();
+    const std::string boundary = reporterBoundary();
+    const std::string form = reporterBody(boundary, ordinaryFields, "upload_file_minidump",
+                                          "/tmp/a.dmp", std::string(row.dumpSize, '\0'));
+    const std::string stream = gzipped(form);
+    ASSERT_LT(stream.size(), limit / 10);
+    const httplib::Result result = post(stream, {"gzip"}, boundary);
+    if (row.stored) {
+        EXPECT_FALSE(storedId(result).empty());
+        return;
+    }
+    // No answer can be queued while a body is arriving, so the connection just ends.
+    EXPECT_FALSE(result);
+    EXPECT_NE(logLineContaining("dropped \"POST\" \"/upload.php\" from 127.0.0.1: the decoded "
+                                "body grew over 1048576 bytes"),
+              "");
+    EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DecodedBodyLimit,
+                         testing::Values(LimitCase{{"justUnder"}, (1 << 20) - 1024, true},
+                                         LimitCase{{"justOver"}, 1 << 20, false},
+                                         LimitCase{{"hundredTimesOver"}, 100 << 20, false}),
+                         testTable::ByLabel());
+
+} // namespace

@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+// The library built to compress: the form goes out as one gzip stream of the body that an
+// uncompressed upload sends, under the same Content-Type line.
+#include "FormUpload.h"
+#include "RecordedRequest.h"
+#include "ScriptedHttpServer.h"
+#include "TestFiles.h"
+#include "TestTable.h"
+#include "TextHelpers.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+using Ending = ScriptedHttpServer::Ending;
+
+/// The bytes a gzip stream stands for, read with zlib's own gzip reader; "" with a failure
+/// noted when the stream is not one whole gzip stream and nothing more.
+std::string gunzip(const std::string &stream)
+{
+    z_stream inflater{};
+    EXPECT_EQ(inflateInit2(&inflater, 15 + 16), Z_OK);
+    inflater.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stream.data()));
+    inflater.avail_in = static_cast<uInt>(stream.size());
+    std::string plain;
+    int result = Z_OK;
+    while (result == Z_OK) {
+        char chunk[16 * 1024];
+        inflater.next_out = reinterpret_cast<Bytef *>(chunk);
+        inflater.avail_out = sizeof chunk;
+        result = inflate(&inflater, Z_NO_FLUSH);
+        plain.append(chunk, sizeof chunk - inflater.avail_out);
+    }
+    EXPECT_EQ(result, Z_STREAM_END);
+    EXPECT_EQ(inflater.avail_in, 0u) << "bytes after the gzip stream";
+    inflateEnd(&inflater);
+    return result == Z_STREAM_END ? plain : std::string();
+}
+
+std::string randomBytes(std::size_t size)
+{
+    std::mt19937 generator(11);
+    std::string bytes(size, '\0');
+    for (char &byte : bytes)
+        byte = static_cast<char>(generator());
+    return bytes;
+}
+
+struct GzipCase : testTable::Row
+{
+    std::string dump; ///< the report file's bytes; no file part when "-"
+    bool shrinks;     ///< the compressed body is far smaller than the form
+};
+
+class GzipUpload : public testing::TestWithParam<GzipCase>
+{
+};
+
+TEST_P(GzipUpload, BodyIsTheGzipOfTheUncompressedForm)
+{
+    const GzipCase &row = GetParam();
+    TemporaryDirectory dir;
+    FormMap files;
+    if (row.dump != "-") {
+        writeFile(dir.file("r.dmp"), row.dump);
+        files[u"upload_file_minidump"] = u16(dir.file("r.dmp"));
+    }
+    const FormMap text{{u"comments_", u"me@example.com\nIt crashed."},
+                       {u"os", u"Linux 6.1"},
+                       {u"prod", u"Demo"},
+                       {u"ver", u"1.0"}};
+    ScriptedHttpServer server({ScriptedHttpServer::reply(200, "thanks"), Ending::Close});
+
+    std::u16string boundary;
+    const RecordedRequest request = postFormWithKnownBoundary(server, text, files, boundary);
+    EXPECT_EQ(request.lines("Content-Type"), std::vector<std::string>{FormUpload::toUtf8Bytes(
+                                                 FormUpload::contentTypeLine(boundary))});
+    EXPECT_EQ(request.lines("Content-Encoding"),
+              std::vector<std::string>{"Content-Encoding: gzip"});
+    EXPECT_EQ(request.lines("Content-Length"),
+              std::vector<std::string>{"Content-Length: " + std::to_string(request.body.size())});
+    EXPECT_EQ(request.body.compare(0, 3, "\x1f\x8b\x08"), 0) << "no gzip header";
+
+    std::string expectedBody;
+    ASSERT_TRUE(FormUpload::encodeBody(text, files, boundary, expectedBody));
+    EXPECT_TRUE(gunzip(request.body) == expectedBody) << "the body is not the form";
+    if (row.shrinks) {
+        EXPECT_LT(request.body.size() * 100, expectedBody.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, GzipUpload,
+    testing::Values(GzipCase{{"zeros"}, std::string(3 * 1024 * 1024 + 7, '\0'), true},
+                    // Incompressible: the stream is a little larger than the form.
+                    GzipCase{{"randomBytes"}, randomBytes(700 * 1024), false},
+                    GzipCase{{"emptyDump"}, "", false}, GzipCase{{"textFieldsOnly"}, "-", false}),
+    testTable::ByLabel());
+
+// transmitRequest sends what it is given: compression is the form's, not every request's.
+TEST(GzipBuild, TransmitRequestSendsItsBodyAsGiven)
+{
+    ScriptedHttpServer server({ScriptedHttpServer::reply(200, ""), Ending::Close});
+    const std::string body(64 * 1024, 'a');
+    ASSERT_TRUE(FormUpload::transmitRequest(u16(server.url("/x")), u"PUT", u"X-Kind: plain", body,
+                                            nullptr, nullptr));
+    ASSERT_EQ(server.requests().size(), 1u);
+    const RecordedRequest request(server.requests()[0]);
+    EXPECT_TRUE(request.lines("Content-Encoding").empty());
+    EXPECT_TRUE(request.body == body);
+}
+
+} // namespace
