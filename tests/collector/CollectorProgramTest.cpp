@@ -1,6 +1,7 @@
 #include "CollectorServer.h"
 #include "CollectorTestSupport.h"
 #include "RawConnection.h"
+#include "Sockets.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -261,25 +262,38 @@ TEST(Program, helpSaysItListensOnLoopbackOnly)
     EXPECT_TRUE(treeBelow(fs::path(temporary.path())).empty());
 }
 
-class WrongCommandLine : public testing::TestWithParam<std::vector<std::string>>
-{
-};
-
-TEST_P(WrongCommandLine, exitsWith2AndUsage)
+// Which command lines are refused is CommandLine's table; this is what the program does then.
+TEST(Program, exitsWith2AndUsageOnAWrongCommandLine)
 {
     TemporaryDirectory temporary;
-    RunningProgram program(GetParam(), fs::path(temporary.path()));
+    RunningProgram program({"--bogus"}, fs::path(temporary.path()));
     const std::string output = program.readAll(20s);
     EXPECT_EQ(program.exitCode(20s), 2);
-    EXPECT_EQ(output.rfind("crashcollector: ", 0), 0u) << output;
+    EXPECT_EQ(output.rfind("crashcollector: unknown argument '--bogus'\n", 0), 0u) << output;
     EXPECT_NE(output.find("Usage: crashcollector"), std::string::npos) << output;
+    EXPECT_TRUE(treeBelow(fs::path(temporary.path())).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WrongCommandLine,
-                         testing::Values(std::vector<std::string>{"--bogus"},
-                                         std::vector<std::string>{"--port"},
-                                         std::vector<std::string>{"--port", "http"},
-                                         std::vector<std::string>{"--max-size", "-5"}));
+TEST(Program, listensOnThePortItIsGiven)
+{
+    TemporaryDirectory temporary;
+    const int port = testSockets::unusedLoopbackPort();
+    ASSERT_GT(port, 0);
+    RunningProgram program({"--port", std::to_string(port), "--storage", "r"},
+                           fs::path(temporary.path()));
+    const std::optional<std::string> first = program.readLine(20s);
+    ASSERT_TRUE(first);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(*first, match, listeningLine)) << *first;
+    EXPECT_EQ(match[1].str(), std::to_string(port));
+    RawConnection connection(port);
+    ASSERT_TRUE(connection.send("GET /upload.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    const std::optional<RawReply> reply = connection.readReply(20s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 405);
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.exitCode(20s), 0);
+}
 
 TEST(Program, exitsWith1WhenThePortIsTaken)
 {
