@@ -1,3 +1,4 @@
+#include "AcceptQueue.h"
 #include "CollectorServer.h"
 #include "CollectorTestSupport.h"
 #include "RawConnection.h"
@@ -191,9 +192,7 @@ TEST(Program, dropsAnUploadStillTricklingAfterTheStopGrace)
     RawConnection connection(std::stoi(match[1].str()));
     ASSERT_TRUE(connection.send(uploadHead(boundary, lengthHeader(body)) +
                                 body.substr(0, body.size() / 2)));
-    for (int i = 0; i < 200 && treeBelow(storage).empty(); ++i)
-        std::this_thread::sleep_for(100ms);
-    ASSERT_FALSE(treeBelow(storage).empty());
+    ASSERT_TRUE(waitForFolders(storage, 1));
 
     program.signal(SIGTERM);
     EXPECT_EQ(program.exitCode(20s), 0);
@@ -215,13 +214,16 @@ TEST(Program, answersEveryCompleteUploadAtSigterm)
     const std::string body = reporterBody(boundary, {{"prod", "P"}}, "upload_file_minidump",
                                           "/x.dmp", std::string(4096, 'd'));
     const std::string upload = uploadHead(boundary, lengthHeader(body)) + body;
-    // 64 idle connections and 64 uploads stalled halfway, then 20 complete uploads.
+    // 64 idle connections and 64 uploads stalled halfway, all taken in, then 20 complete
+    // uploads.
     std::vector<std::unique_ptr<RawConnection>> held;
     for (int i = 0; i < 64; ++i) {
         held.push_back(std::make_unique<RawConnection>(port));
         held.push_back(std::make_unique<RawConnection>(port));
         held.back()->send(upload.substr(0, upload.size() / 2));
     }
+    ASSERT_TRUE(waitUntilAllAccepted(port, 20s));
+    ASSERT_TRUE(waitForFolders(storage, 64));
     std::vector<std::unique_ptr<RawConnection>> complete;
     for (int i = 0; i < 20; ++i) {
         complete.push_back(std::make_unique<RawConnection>(port));

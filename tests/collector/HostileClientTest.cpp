@@ -10,7 +10,6 @@
 #include <atomic>
 #include <functional>
 #include <future>
-#include <iterator>
 #include <random>
 #include <thread>
 
@@ -362,29 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "a part has no Content-Disposition"}),
     testTable::ByLabel());
 
-class HostileClients : public CollectorServerFixture
-{
-protected:
-    // Until count uploads have their folders, made once their heads are read, so that they
-    // are in flight; false when they did not within 20 s.
-    bool waitForFolders(std::size_t count)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (folderCount() < count) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return true;
-    }
-
-    std::size_t folderCount() const
-    {
-        std::error_code ec;
-        fs::directory_iterator folders(storage_, ec);
-        return ec ? 0 : static_cast<std::size_t>(std::distance(folders, fs::directory_iterator()));
-    }
-};
+using HostileClients = CollectorServerFixture;
 
 TEST_F(HostileClients, refusalMidBodyEndsTheConnection)
 {
@@ -484,8 +461,8 @@ TEST_F(HostileClients, uploadBesideIdleAndSlowClientsIsAnsweredFirst)
         slowSent = true;
     });
     // Every connection taken in and every slow upload begun before the normal one goes out.
-    const bool allInFlight =
-        waitUntilAllAccepted(server_->port(), 20s) && waitForFolders(slow.size()) && !slowSent;
+    const bool allInFlight = waitUntilAllAccepted(server_->port(), 20s) &&
+                             waitForFolders(storage_, slow.size()) && !slowSent;
     RawConnection normal(server_->port());
     normal.send(sized(boundary, report(boundary)));
     const std::optional<RawReply> reply = normal.readReply(60s);
@@ -572,7 +549,7 @@ TEST_F(HostileClients, slowClientsAreDroppedAndOthersServed)
         std::this_thread::sleep_for(10ms);
     // Every trickler's head has been read, so each holds a connection and a request.
     const bool allHeld = begun == trickling && waitUntilAllAccepted(server_->port(), 20s) &&
-                         waitForFolders(trickling);
+                         waitForFolders(storage_, trickling);
     // Served while the tricklers hold more connections than the server has threads.
     const std::string id = storedId(postReport(ordinaryFields, "/a.dmp", "normal"));
     for (std::thread &trickler : tricklers)
@@ -691,7 +668,7 @@ TEST_F(HostileClients, stopLetsAnUploadInFlightFinishWithinTheGrace)
     const std::string upload = sized(boundary, report(boundary));
     RawConnection connection(server_->port());
     connection.send(upload.substr(0, upload.size() / 2));
-    ASSERT_TRUE(waitForFolders(1));
+    ASSERT_TRUE(waitForFolders(storage_, 1));
     std::promise<void> stopCalled;
     std::thread stopper([&] {
         stopCalled.set_value();
@@ -718,7 +695,7 @@ TEST_F(HostileClients, stopDropsAnUploadStillTricklingAfterTheGrace)
     const std::string upload = sized(boundary, report(boundary));
     RawConnection connection(server_->port());
     connection.send(upload.substr(0, upload.size() / 2));
-    ASSERT_TRUE(waitForFolders(1));
+    ASSERT_TRUE(waitForFolders(storage_, 1));
     server_->stop();
     EXPECT_FALSE(server_->isServing());
     EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
