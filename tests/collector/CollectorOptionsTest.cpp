@@ -57,9 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{{"portTooHigh"}, {"--port", "65536"}, false, 0, "", 0, false},
         OptionsCase{{"portNegative"}, {"--port", "-1"}, false, 0, "", 0, false},
         OptionsCase{{"portNotNumber"}, {"--port", "80x"}, false, 0, "", 0, false},
+        OptionsCase{{"portWord"}, {"--port", "http"}, false, 0, "", 0, false},
         OptionsCase{{"portMissing"}, {"--port"}, false, 0, "", 0, false},
         OptionsCase{{"storageEmpty"}, {"--storage", ""}, false, 0, "", 0, false},
         OptionsCase{{"sizeZero"}, {"--max-size", "0"}, false, 0, "", 0, false},
+        OptionsCase{{"sizeNegative"}, {"--max-size", "-5"}, false, 0, "", 0, false},
         OptionsCase{
             {"sizeOverflow"}, {"--max-size", "99999999999999999999"}, false, 0, "", 0, false},
         OptionsCase{{"sizeSuffixOverflow"}, {"--max-size", "17179869184G"}, false, 0, "", 0, false},

@@ -1,6 +1,8 @@
+#include "AcceptQueue.h"
 #include "CollectorServer.h"
 #include "CollectorTestSupport.h"
 #include "RawConnection.h"
+#include "Sockets.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -190,9 +192,7 @@ TEST(Program, dropsAnUploadStillTricklingAfterTheStopGrace)
     RawConnection connection(std::stoi(match[1].str()));
     ASSERT_TRUE(connection.send(uploadHead(boundary, lengthHeader(body)) +
                                 body.substr(0, body.size() / 2)));
-    for (int i = 0; i < 200 && treeBelow(storage).empty(); ++i)
-        std::this_thread::sleep_for(100ms);
-    ASSERT_FALSE(treeBelow(storage).empty());
+    ASSERT_TRUE(waitForFolders(storage, 1));
 
     program.signal(SIGTERM);
     EXPECT_EQ(program.exitCode(20s), 0);
@@ -214,13 +214,16 @@ TEST(Program, answersEveryCompleteUploadAtSigterm)
     const std::string body = reporterBody(boundary, {{"prod", "P"}}, "upload_file_minidump",
                                           "/x.dmp", std::string(4096, 'd'));
     const std::string upload = uploadHead(boundary, lengthHeader(body)) + body;
-    // 64 idle connections and 64 uploads stalled halfway, then 20 complete uploads.
+    // 64 idle connections and 64 uploads stalled halfway, all taken in, then 20 complete
+    // uploads.
     std::vector<std::unique_ptr<RawConnection>> held;
     for (int i = 0; i < 64; ++i) {
         held.push_back(std::make_unique<RawConnection>(port));
         held.push_back(std::make_unique<RawConnection>(port));
         held.back()->send(upload.substr(0, upload.size() / 2));
     }
+    ASSERT_TRUE(waitUntilAllAccepted(port, 20s));
+    ASSERT_TRUE(waitForFolders(storage, 64));
     std::vector<std::unique_ptr<RawConnection>> complete;
     for (int i = 0; i < 20; ++i) {
         complete.push_back(std::make_unique<RawConnection>(port));
@@ -261,25 +264,38 @@ TEST(Program, helpSaysItListensOnLoopbackOnly)
     EXPECT_TRUE(treeBelow(fs::path(temporary.path())).empty());
 }
 
-class WrongCommandLine : public testing::TestWithParam<std::vector<std::string>>
-{
-};
-
-TEST_P(WrongCommandLine, exitsWith2AndUsage)
+// Which command lines are refused is CommandLine's table; this is what the program does then.
+TEST(Program, exitsWith2AndUsageOnAWrongCommandLine)
 {
     TemporaryDirectory temporary;
-    RunningProgram program(GetParam(), fs::path(temporary.path()));
+    RunningProgram program({"--bogus"}, fs::path(temporary.path()));
     const std::string output = program.readAll(20s);
     EXPECT_EQ(program.exitCode(20s), 2);
-    EXPECT_EQ(output.rfind("crashcollector: ", 0), 0u) << output;
+    EXPECT_EQ(output.rfind("crashcollector: unknown argument '--bogus'\n", 0), 0u) << output;
     EXPECT_NE(output.find("Usage: crashcollector"), std::string::npos) << output;
+    EXPECT_TRUE(treeBelow(fs::path(temporary.path())).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WrongCommandLine,
-                         testing::Values(std::vector<std::string>{"--bogus"},
-                                         std::vector<std::string>{"--port"},
-                                         std::vector<std::string>{"--port", "http"},
-                                         std::vector<std::string>{"--max-size", "-5"}));
+TEST(Program, listensOnThePortItIsGiven)
+{
+    TemporaryDirectory temporary;
+    const int port = testSockets::unusedLoopbackPort();
+    ASSERT_GT(port, 0);
+    RunningProgram program({"--port", std::to_string(port), "--storage", "r"},
+                           fs::path(temporary.path()));
+    const std::optional<std::string> first = program.readLine(20s);
+    ASSERT_TRUE(first);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(*first, match, listeningLine)) << *first;
+    EXPECT_EQ(match[1].str(), std::to_string(port));
+    RawConnection connection(port);
+    ASSERT_TRUE(connection.send("GET /upload.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    const std::optional<RawReply> reply = connection.readReply(20s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 405);
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.exitCode(20s), 0);
+}
 
 TEST(Program, exitsWith1WhenThePortIsTaken)
 {

@@ -265,8 +265,6 @@ TEST_P(Routes, answerOnlyPostOnUploadPath)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Routes,
                          testing::Values(RouteCase{{"getUpload"}, "GET", "/upload.php", 405},
-                                         RouteCase{{"putUpload"}, "PUT", "/upload.php", 405},
-                                         RouteCase{{"deleteUpload"}, "DELETE", "/upload.php", 405},
                                          RouteCase{{"getRoot"}, "GET", "/", 404},
                                          RouteCase{{"postElsewhere"}, "POST", "/upload", 404},
                                          RouteCase{

@@ -7,6 +7,7 @@
 #include <random>
 #include <regex>
 #include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -53,6 +54,21 @@ std::vector<std::string> treeBelow(const fs::path &folder)
         entries.push_back(entry.path().lexically_relative(folder).string());
     std::sort(entries.begin(), entries.end());
     return entries;
+}
+
+bool waitForFolders(const fs::path &folder, std::size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        std::error_code ec;
+        fs::directory_iterator entries(folder, ec);
+        if (!ec &&
+            static_cast<std::size_t>(std::distance(entries, fs::directory_iterator())) >= count)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 std::string idInReply(const std::string &reply)

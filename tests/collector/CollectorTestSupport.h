@@ -35,5 +35,10 @@ inline std::string readFile(const std::filesystem::path &path)
 /// Paths of every file and folder below folder, relative to it, sorted.
 std::vector<std::string> treeBelow(const std::filesystem::path &folder);
 
+/// Waits up to 20 s until folder holds count entries of its own (the receiver makes a report's
+/// folder once it has read the upload's head, so these uploads are in flight). False when it
+/// did not.
+bool waitForFolders(const std::filesystem::path &folder, std::size_t count);
+
 /// The identifier in a reply "Thank you. Your crash report was received as ID.", or "".
 std::string idInReply(const std::string &reply);

@@ -1,3 +1,4 @@
+#include "AcceptQueue.h"
 #include "CollectorServerFixture.h"
 #include "RawConnection.h"
 #include "TestTable.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -359,17 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "a part has no Content-Disposition"}),
     testTable::ByLabel());
 
-class HostileClients : public CollectorServerFixture
-{
-protected:
-    // Until an upload has its folder, so that it is in flight.
-    void waitForAFolder()
-    {
-        for (int i = 0; i < 200 && treeBelow(storage_).empty(); ++i)
-            std::this_thread::sleep_for(100ms);
-        ASSERT_FALSE(treeBelow(storage_).empty());
-    }
-};
+using HostileClients = CollectorServerFixture;
 
 TEST_F(HostileClients, refusalMidBodyEndsTheConnection)
 {
@@ -468,12 +460,15 @@ TEST_F(HostileClients, uploadBesideIdleAndSlowClientsIsAnsweredFirst)
         }
         slowSent = true;
     });
-    std::this_thread::sleep_for(300ms);
+    // Every connection taken in and every slow upload begun before the normal one goes out.
+    const bool allInFlight = waitUntilAllAccepted(server_->port(), 20s) &&
+                             waitForFolders(storage_, slow.size()) && !slowSent;
     RawConnection normal(server_->port());
     normal.send(sized(boundary, report(boundary)));
     const std::optional<RawReply> reply = normal.readReply(60s);
     const bool answeredFirst = !slowSent;
     sender.join();
+    ASSERT_TRUE(allInFlight);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200) << reply->body;
     EXPECT_TRUE(answeredFirst);
@@ -518,10 +513,12 @@ TEST_F(HostileClients, methodWithControlBytesIsQuotedInTheLog)
 
 // A client that sends its request head, then its body one byte at a time, until the server
 // ends the connection or 20 s pass.
-void trickle(int port, const std::string &head, const std::string &body, std::atomic<int> &dropped)
+void trickle(int port, const std::string &head, const std::string &body, std::atomic<int> &begun,
+             std::atomic<int> &dropped)
 {
     RawConnection connection(port);
-    connection.send(head);
+    if (connection.send(head))
+        ++begun;
     for (std::size_t at = 0; at < body.size() && at < 200; ++at) {
         if (!connection.send(body.substr(at, 1))) {
             ++dropped;
@@ -534,24 +531,48 @@ void trickle(int port, const std::string &head, const std::string &body, std::at
 TEST_F(HostileClients, slowClientsAreDroppedAndOthersServed)
 {
     CollectorServer::Settings paced = settings();
-    paced.requestTimeout = 1s;
+    // Long enough that the normal upload is stored before the first trickler is dropped, on a
+    // busy machine too.
+    paced.requestTimeout = 2s;
     startServer(paced);
     const std::string boundary = reporterBoundary();
     const std::string body = report(boundary);
+    constexpr int trickling = 15;
+    std::atomic<int> begun{0};
     std::atomic<int> dropped{0};
     std::vector<std::thread> tricklers;
-    for (int i = 0; i < 15; ++i)
+    for (int i = 0; i < trickling; ++i)
         tricklers.emplace_back(trickle, server_->port(), uploadHead(boundary, lengthHeader(body)),
-                               body, std::ref(dropped));
-    std::this_thread::sleep_for(200ms);
+                               body, std::ref(begun), std::ref(dropped));
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (begun < trickling && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    // Every trickler's head has been read, so each holds a connection and a request.
+    const bool allHeld = begun == trickling && waitUntilAllAccepted(server_->port(), 20s) &&
+                         waitForFolders(storage_, trickling);
     // Served while the tricklers hold more connections than the server has threads.
     const std::string id = storedId(postReport(ordinaryFields, "/a.dmp", "normal"));
     for (std::thread &trickler : tricklers)
         trickler.join();
-    EXPECT_EQ(dropped, 15);
+    ASSERT_TRUE(allHeld);
+    EXPECT_EQ(dropped, trickling);
     EXPECT_EQ(treeBelow(storage_), wholeReportIn(id));
-    for (const std::string &line : logLines()) {
-        if (line.find(" dropped ") != std::string::npos) {
+    const std::vector<std::string> log = logLines();
+    const auto isDrop = [](const std::string &line) {
+        return line.find(" dropped ") != std::string::npos;
+    };
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), isDrop), trickling)
+        << testing::PrintToString(log);
+    // The normal upload did not have to wait for a trickler to be dropped.
+    const auto firstDrop = std::find_if(log.begin(), log.end(), isDrop);
+    EXPECT_NE(std::find_if(log.begin(), firstDrop,
+                           [&](const std::string &line) {
+                               return line.find(" stored " + id + " ") != std::string::npos;
+                           }),
+              firstDrop)
+        << testing::PrintToString(log);
+    for (const std::string &line : log) {
+        if (isDrop(line)) {
             EXPECT_NE(line.find(" dropped \"POST\" \"/upload.php\" from 127.0.0.1: the request "
                                 "came too slowly"),
                       std::string::npos)
@@ -588,8 +609,10 @@ TEST_F(HostileClients, clientKeepingTheMinimumRateIsServed)
     const std::string dump(3000, 'd');
     // About 2 KiB a second: the upload takes longer than the time-out alone allows.
     RawConnection connection(server_->port());
+    const auto sending = std::chrono::steady_clock::now();
     connection.send(sized(boundary, report(boundary, dump)), 100, 50ms);
     const std::optional<RawReply> reply = connection.readReply(20s);
+    EXPECT_GT(std::chrono::steady_clock::now() - sending, paced.requestTimeout);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200) << reply->body;
     EXPECT_EQ(readFile(storage_ / idInReply(reply->body) / "upload_file_minidump.dmp"), dump);
@@ -645,9 +668,14 @@ TEST_F(HostileClients, stopLetsAnUploadInFlightFinishWithinTheGrace)
     const std::string upload = sized(boundary, report(boundary));
     RawConnection connection(server_->port());
     connection.send(upload.substr(0, upload.size() / 2));
-    waitForAFolder();
-    std::thread stopper([this] { server_->stop(); });
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitForFolders(storage_, 1));
+    std::promise<void> stopCalled;
+    std::thread stopper([&] {
+        stopCalled.set_value();
+        server_->stop();
+    });
+    // The rest goes out once stop() is under way, so the upload is in flight at the stop.
+    stopCalled.get_future().wait();
     connection.send(upload.substr(upload.size() / 2));
     const std::optional<RawReply> reply = connection.readReply(20s);
     stopper.join();
@@ -667,7 +695,7 @@ TEST_F(HostileClients, stopDropsAnUploadStillTricklingAfterTheGrace)
     const std::string upload = sized(boundary, report(boundary));
     RawConnection connection(server_->port());
     connection.send(upload.substr(0, upload.size() / 2));
-    waitForAFolder();
+    ASSERT_TRUE(waitForFolders(storage_, 1));
     server_->stop();
     EXPECT_FALSE(server_->isServing());
     EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
