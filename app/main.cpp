@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DialogLanguage.h"
 #include "ZCrashReporter.h"
 

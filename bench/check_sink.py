@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Checks the sink's access log after scripts/bench.sh: every upload of every size reached nginx
 whole, as a request at least as long as its dump, and was answered 200.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the multipart encoder on a large report file, beside a plain read of the same
 // file into a string: both pay for reading the file, so the difference is the encoder's own.
 //   encode_benchmark FILE [Google Benchmark options]

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Turns the raw results of scripts/bench.sh into one Markdown table.
 
     results_table.py RESULTS_DIR

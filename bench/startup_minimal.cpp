@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference for the crash dialog's start-up: a plain QDialog with the same widgets and
 // layouts built in code (no form file, no icon, no resource), which also quits at its first
 // paint. The difference to startup_real is what the real dialog adds on top of Qt itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real crash dialog from process start to its first paint: built and shown as the
 // crashreporter program does, then the event loop ends at the first paint.
 //   startup_real DUMP_DIRECTORY

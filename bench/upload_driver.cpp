@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sends one crash report the way the dialog's Upload does: the product identity and the
 // user's comments as text fields, the minidump as the file field, through the dispatcher.
 //   upload_driver URL DUMP_FILE CHECKPOINT_FILE

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Settings a maker fixes when building the reporter for a product. The program reads no
 # configuration at run time, so these end up compiled into one generated header.
 set(CRASHREPORTER_REPORT_URL "http://127.0.0.1:8080/upload.php" CACHE STRING

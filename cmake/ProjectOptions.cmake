@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Language level and warnings shared by every target of the project. Targets link this
 # interface library instead of the project setting global flags.
 add_library(project_options INTERFACE)

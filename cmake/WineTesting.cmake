@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The tests of a Windows cross build run under Wine. The prefix (Wine's Windows folder tree)
 # belongs to the build folder and is made once, before any test program is run, since its
 # first use takes several seconds. Wine's debug output stays out of the log, and no window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CollectorServer.h"
 
 #include "ClientText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "IncomingReport.h"
 
 #include "FileWriting.h"

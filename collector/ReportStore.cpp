@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ReportStore.h"
 
 #include "UtcTime.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ReportSummary.h"
 
 #include "ClientText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // crashcollector: a local receiver for the reports the crash reporter uploads.
 #include "CollectorOptions.h"
 #include "CollectorServer.h"

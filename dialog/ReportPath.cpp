@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ReportPath.h"
 
 QString reportFilePath(const QString &dumpDirectory, const QString &dumpName)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ZCrashReporter.h"
 
 #include "BuildSettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "UploadTarget.h"
 
 #include "BuildSettings.h"

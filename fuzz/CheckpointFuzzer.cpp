@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checkpoint reader on any bytes, from a memory stream and from a real file; and the
 // writer and reader together on any tally.
 #include "Checkpoint.h"

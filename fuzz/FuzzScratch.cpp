@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FuzzScratch.h"
 
 #include "FileHandle.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The multipart encoder against a parser of its own: random text fields, values and files go
 // in through encodeWithUniqueBoundary, and reading the body back by its boundary must give
 // exactly what went in, with the boundary nowhere but in the delimiter lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target once on each file named on the command line (a directory stands for the
 // files in it), without libFuzzer. This lets the normal and the sanitizer builds, compiled by
 // any compiler, replay the committed corpus and the inputs that once found a bug.

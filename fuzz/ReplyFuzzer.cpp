@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding of a reply body: the UTF-8 to UTF-16 conversion, its inverse, and readReplyBody's
 // length test, judged by the plain model in UnicodeModel.
 #include "FormUpload.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A second, deliberately plain account of UTF-8 and UTF-16 for the fuzzers to judge the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // URL splitting on any text: no crash, and a URL that splits obeys the part limits.
 #include "FuzzCheck.h"
 #include "UrlSplit.h"

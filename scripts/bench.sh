@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Measures the reporter on this machine against public reference tools and prints one table:
 #   - upload of a 1, 64 and 512 MiB report through ReportDispatcher::dispatch against curl -F,
 #     wall time (hyperfine) and peak RSS (GNU time), to a local nginx that reads every byte;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Uses the crash dialog the way a person would, on the X display in $DISPLAY: types an e-mail
 # address and a description, presses Upload, answers the reply box and closes the dialog.
 # Screenshots of the filled dialog and of the reply go to SCREENSHOT_DIR. COMMAND is the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer programs (preset "fuzz") and runs each for SECONDS (default 60), all at
 # once. Each starts from a scratch copy of its committed corpus under build/fuzz-runs, so the
 # repository is never written to, and first replays the inputs that once found a bug. Fails

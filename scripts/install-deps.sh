@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages needed to build, test and demonstrate the reporter, and to
 # cross-build Qt and the reporter for Windows and test them under Wine.
 # Only what is missing is installed, so a prepared machine pays nothing for the check.

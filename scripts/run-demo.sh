@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The reporter's main job on this machine: build, start the local report receiver, and run the
 # example host, which crashes for real, writes its report file from its signal handler and
 # starts the reporter through the launcher. With a display the person uses the real window;

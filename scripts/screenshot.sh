@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes the README's picture of the crash dialog: runs an already built crashreporter under a
 # virtual X server with a sample report file, captures its window and closes it with Escape.
 #   scripts/screenshot.sh [PROGRAM] [OUTPUT]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds Qt for Windows unless it is cached, builds the normal, the
 # sanitizer and the Windows cross build, runs every test in each (the Windows ones under
 # Wine), then gives each fuzzer a short run (FUZZ_SECONDS, default 30; 0 skips them). JOBS

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts that drive the dialog on an X display: finding windows, screenshots.
 
 # Waits up to 30 s for a visible top-level window of exactly that title and prints its id;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The HTTP exchange over libcurl, the client on Linux and other Unix systems.
 #include "CurlLibrary.h"
 #include "ExchangeLimits.h"

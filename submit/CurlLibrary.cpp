@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CurlLibrary.h"
 
 #include "Platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 /// Outcome of one ReportDispatcher::dispatch. The values are stable: they may be logged or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The encoding half of FormUpload: field names, boundary, header line and the multipart body.
 #include "FileContents.h"
 #include "FormUpload.h"

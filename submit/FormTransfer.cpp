@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The HTTP half of FormUpload, shared by every HTTP client: the URL, the status rules, the
 // length test and the decoding of the reply. The exchange itself is the platform's.
 #include "FileContents.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer on POSIX systems: file names are the UTF-8 bytes of the UTF-16 path.
 #include "Platform.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer on Windows: a UTF-16 path goes unchanged to the wide-character calls, so a
 // name with any characters opens.
 #include "Platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ReportDispatcher.h"
 
 #include "Checkpoint.h"

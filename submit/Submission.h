@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Everything a caller needs to send a crash report: the form maps, the encoder and HTTP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "UploadFailure.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Utf8Conversion.h"
 
 namespace {

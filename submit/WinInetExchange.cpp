@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The HTTP exchange over WinINet, the client on Windows.
 //
 // WinINet runs in its asynchronous mode and this thread waits for each call with a deadline,

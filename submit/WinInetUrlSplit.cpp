@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The URL split on Windows, by WinINet's own parser.
 #include "UrlSplit.h"
 

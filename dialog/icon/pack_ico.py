@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Packs square RGBA PNG files into one Windows .ico with PNG-compressed entries.
 
 ImageMagick stops at 256 px per ICO image; Windows reads the real size of a PNG entry from

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Renders the icon SVG into the files the build embeds: the 128 px window icon of the dialog
 # and the seven-image program icon for Windows. Run after editing mosaique.svg and commit the
 # outputs; the build itself does not need rsvg-convert.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ReporterRun.h"
 
 #include <QJsonDocument>

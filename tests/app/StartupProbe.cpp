@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into the real crashreporter by the start-up tests. From inside the running event
 // loop it writes the crash dialog's state as one JSON line on standard error and then closes
 // the dialog the way CRASHREPORTER_PROBE_CLOSE names: "button" (default), "reject",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real crashreporter binary given command lines and files that a careless or broken host
 // could hand it. None may crash it: each shows the dialog with what the bytes say, closes
 // with exit code 0 and removes the report file exactly when its path names it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real crashreporter binary started with its command line. A preloaded probe reports the
 // dialog's state from inside the running program and then closes it.
 #include "BuildSettings.h"

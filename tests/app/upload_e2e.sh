@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole program as a user runs it: the real crashreporter under Xvfb, driven with xdotool,
 # uploads to the real crashcollector on the built-in report URL's port, and deletes the dump.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ClientText.h"
 #include "TestTable.h"
 

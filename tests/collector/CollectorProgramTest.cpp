@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "AcceptQueue.h"
 #include "CollectorServer.h"
 #include "CollectorTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CollectorServerFixture.h"
 #include "CollectorTestSupport.h"
 #include "TestTable.h"

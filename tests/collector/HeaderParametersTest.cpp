@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "HeaderParameters.h"
 #include "TestTable.h"
 

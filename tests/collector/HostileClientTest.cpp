@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "AcceptQueue.h"
 #include "CollectorServerFixture.h"
 #include "RawConnection.h"

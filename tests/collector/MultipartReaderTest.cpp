@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "MultipartReader.h"
 #include "TestTable.h"
 

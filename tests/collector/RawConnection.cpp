@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RawConnection.h"
 
 #include "CollectorTestSupport.h"

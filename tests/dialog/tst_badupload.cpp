@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Upload with a report file and a checkpoint file that are not what they should be. Each row
 // must end in its one message box, with no crash: a report that cannot be read is a failure
 // before anything is sent; a checkpoint that cannot be read or written changes nothing about

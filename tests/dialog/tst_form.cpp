@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog's form built by Ui_Dialog on a bare QDialog: the widget tree, the settings of
 // each widget and the texts, with and without a translator in the way.
 #include "BuildSettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZCrashReporter as the program uses it: filled from the command-line values, enabled by the
 // upload flag, closed by Close, Escape or the window system, and deleting the report file
 // when it is destroyed.

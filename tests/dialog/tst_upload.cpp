@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Upload button end to end in-process: the dialog sends its report to a real receiver on
 // a free port, shows the reply or the one warning, and counts successes in the checkpoint
 // file of the working directory.

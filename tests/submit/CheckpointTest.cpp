@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Checkpoint.h"
 #include "TestFiles.h"
 #include "TestTable.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dispatches the crash report form twice through one ReportDispatcher, as the upload action
 // builds it, so a test can read the requests on the wire. Arguments: URL, report file path,
 // checkpoint file path. Prints each DispatchResult (2 is Sent) and the reply, or the failure's

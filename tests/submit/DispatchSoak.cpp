@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many dispatches against a server that misbehaves in a seeded random way: every outcome must
 // be the right DispatchResult, the checkpoint file must count exactly the sends, and nothing
 // may be left open. Arguments: [dispatches] [threads] [seed] (defaults 1000 4 1); each thread

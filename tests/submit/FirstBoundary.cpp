@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints the first boundary of a fresh process, for the test that every run draws the same.
 #include "FormUpload.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The upload checked by an independent HTTP and multipart parser (cpp-httplib), plain and TLS.
 #include "ConnectProxy.h"
 #include "FormUpload.h"

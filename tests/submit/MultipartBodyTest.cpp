@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FormUpload.h"
 #include "ScriptedHttpServer.h"
 #include "TestFiles.h"

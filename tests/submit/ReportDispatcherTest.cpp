@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ReportDispatcher.h"
 #include "ScriptedHttpServer.h"
 #include "TestFiles.h"

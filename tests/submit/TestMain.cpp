@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LocalNetwork.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TestTable.h"
 #include "TextHelpers.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A machine without a loadable libcurl: every upload fails like an unreachable server, with
 // the split's diagnostic line, and nothing crashes.
 #include "TextHelpers.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs the dispatch program against a raw-socket server on 127.0.0.1 and checks both requests
 byte for byte against a body built here from the form, independently of the C++ encoder, then
 reads the body back with Python's email package as a second, independent multipart parser.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs the dispatch program against an HTTPS server on 127.0.0.1 whose certificate no
 authority signed: the client must refuse it (failure kind "tls") before any request goes out.
 This is how the tests see that nothing relaxes the certificate checks of the platform's client.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "QtTestFiles.h"
 
 #include <QDir>

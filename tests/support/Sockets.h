@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The few socket calls the test servers make, on POSIX sockets or on Winsock: one source per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Sockets.h"
 
 #include <winsock2.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WaitingPipe.h"
 
 #ifdef _WIN32
