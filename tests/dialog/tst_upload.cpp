@@ -339,8 +339,10 @@ private slots:
     // counts once on top of what another reporter wrote meanwhile, and Upload is then done.
     void failureThenSuccessOnTheSameDialog()
     {
+        // As the file holds it: in the platform's text mode.
         const auto tally = [this](int count) {
-            return "GBP1\n" + todayLine().toUtf8() + "\n" + QByteArray::number(count) + "\n";
+            return QByteArray::fromStdString(textFileBytes("GBP1\n" + todayLine().toStdString() +
+                                                           "\n" + std::to_string(count) + "\n"));
         };
         writeAll(QStringLiteral("checkpoint"), tally(5));
         std::uint16_t port = 0;
@@ -387,7 +389,9 @@ private slots:
         QCOMPARE(closer.boxesSeen(), 0);
         reporter.reset();
         QVERIFY(!QFile::exists(dumpPath()));
-        QCOMPARE(readAll(QStringLiteral("checkpoint")), "GBP1\n" + todayLine().toUtf8() + "\n1\n");
+        QCOMPARE(readAll(QStringLiteral("checkpoint")),
+                 QByteArray::fromStdString(
+                     textFileBytes("GBP1\n" + todayLine().toStdString() + "\n1\n")));
     }
 
     void messageBoxTextsGoThroughTheTranslator_data()

@@ -80,8 +80,9 @@ TEST_P(WindowsReporter, removesTheReportFileItsArgumentsName)
     const fs::path work = fs::temp_directory_path() / (std::string("reporter-") + GetParam().name);
     fs::remove_all(work);
     const std::string directory = (work / fs::u8path(GetParam().directory)).u8string();
+    // Every narrow name through u8path: a plain std::string would be read in the ANSI code page.
     const fs::path reportFile =
-        fs::u8path(directory) / (fs::u8path(GetParam().dumpName).u8string() + ".dmp");
+        fs::u8path(directory) / fs::u8path(std::string(GetParam().dumpName) + ".dmp");
     fs::create_directories(reportFile.parent_path());
     std::ofstream(reportFile) << "MDMP";
     ASSERT_TRUE(fs::exists(reportFile));
