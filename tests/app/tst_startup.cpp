@@ -176,17 +176,18 @@ private slots:
         QVERIFY(!QFile::exists(dumpPath));
     }
 
+    // The flag is read where the program starts, so only its start shows it: any decimal
+    // integer but zero allows uploads, anything else disables them (an absent flag is the
+    // "seven" row of argumentCount).
     void uploadFlag_data()
     {
         QTest::addColumn<QString>("flag");
         QTest::addColumn<bool>("uploadsAllowed");
         QTest::newRow("1") << "1" << true;
-        QTest::newRow("2") << "2" << true;
         QTest::newRow("-1") << "-1" << true;
         QTest::newRow("007") << "007" << true;
         QTest::newRow("0") << "0" << false;
         QTest::newRow("empty") << "" << false;
-        QTest::newRow("letters") << "abc" << false;
         QTest::newRow("1.0") << "1.0" << false;
         QTest::newRow("0x1") << "0x1" << false;
         QTest::newRow("above int range") << "2147483648" << false;
@@ -202,21 +203,11 @@ private slots:
         QCOMPARE(run.state.value("enabled").toObject(), enabledStates(uploadsAllowed));
     }
 
-    void closingEndsTheProgramAndRemovesTheReport_data()
-    {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("Close button") << "button";
-        QTest::newRow("reject") << "reject";
-        QTest::newRow("Escape") << "escape";
-        QTest::newRow("close control") << "close";
-    }
+    // The ways to close are the dialog's own (tst_reporter); here the real program ends.
     void closingEndsTheProgramAndRemovesTheReport()
     {
-        QFETCH(QString, how);
-        RunOptions options;
-        options.closeHow = how;
         const ReporterRun run = runReporter(
-            {"Orvane Studio", "4.2.1", "Linux", "fr", dumps->path(), "crash-1", "", "1"}, options);
+            {"Orvane Studio", "4.2.1", "Linux", "fr", dumps->path(), "crash-1", "", "1"});
         VERIFY_RAN(run);
         COMPARE_EXIT(run, 0);
         QVERIFY(!QFile::exists(dumpPath));

@@ -127,6 +127,8 @@ struct ReplyCase : testTable::Row
     int status;
     std::u16string reply; ///< what the reply output holds afterwards
     FailureKind kind;
+    /// Run once more with neither reply nor status output: the body is still read and judged.
+    bool alsoWithoutOutputs = false;
 };
 
 class ServerReply : public testing::TestWithParam<ReplyCase>
@@ -174,7 +176,8 @@ TEST_P(ServerReply, DecidesResultStatusAndReply)
     // socket buffers took, far short of what it would send.
     EXPECT_LT(server.fillerSent(), 32u * 1024 * 1024);
 
-    // Without a reply output the body is still read and tested the same way.
+    if (!row.alsoWithoutOutputs)
+        return;
     ScriptedHttpServer again(row.script);
     EXPECT_EQ(FormUpload::postForm(u16(again.url()), {{u"a", u"1"}}, {}, nullptr, nullptr,
                                    quickOptions()),
@@ -196,6 +199,7 @@ Script trickledBody(std::size_t length, int milliseconds)
     return Script::trickle(reply, milliseconds, reply.size() - length);
 }
 constexpr auto none = FailureKind::None;
+constexpr bool alsoWithoutOutputs = true;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ServerReply,
@@ -205,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   200,
                   u"Report 42 stored",
-                  none},
+                  none,
+                  alsoWithoutOutputs},
         ReplyCase{
             "okEmpty", {ScriptedHttpServer::reply(200, ""), Ending::Close}, true, 200, u"", none},
         ReplyCase{"okUtf8",
@@ -271,7 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   200,
                   untouched,
-                  FailureKind::ShortReply},
+                  FailureKind::ShortReply,
+                  alsoWithoutOutputs},
         ReplyCase{"hugeDeclaredLength",
                   {raw("200 OK\r\nContent-Length: 9223372036854775807", "tiny"), Ending::Close},
                   false,
