@@ -19,8 +19,9 @@ struct ReporterRun
 
 struct RunOptions
 {
-    QString closeHow = QStringLiteral("button"); ///< CRASHREPORTER_PROBE_CLOSE, "upload" too
-    QString workingDirectory;                    ///< empty: the test's own
+    QString closeHow =
+        QStringLiteral("button"); ///< CRASHREPORTER_PROBE_CLOSE: "button" or "upload"
+    QString workingDirectory;     ///< empty: the test's own
     /// Run as the unprivileged user "nobody", where file modes bind. Needs canRunUnprivileged.
     bool unprivileged = false;
 };

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Preloaded into the real crashreporter by the start-up tests. From inside the running event
 // loop it writes the crash dialog's state as one JSON line on standard error and then closes
-// the dialog the way CRASHREPORTER_PROBE_CLOSE names: "button" (default), "reject",
-// "escape" or "close"; "upload" first presses Upload and answers the message box it brings,
-// then closes with the button. The program itself is unchanged and reads nothing for it.
+// the dialog with its Close button; with CRASHREPORTER_PROBE_CLOSE=upload it first presses
+// Upload and answers the message box it brings (the other ways to close are the dialog's
+// own, tested in process). The program itself is unchanged and reads nothing for it.
 // The lines go to the file CRASHREPORTER_PROBE_REPORT names, when set: a test that starts the
 // program through the launcher keeps the program's standard error as the host's.
 #include <QApplication>
@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -134,17 +133,8 @@ void closeReporter(QWidget *dialog)
     const QByteArray how = qgetenv("CRASHREPORTER_PROBE_CLOSE");
     if (how == "upload")
         upload(dialog);
-    if (how == "reject") {
-        QMetaObject::invokeMethod(dialog, "reject");
-    } else if (how == "escape") {
-        QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &press);
-    } else if (how == "close") {
-        dialog->close();
-    } else if (auto *button = dialog->findChild<QPushButton *>(QStringLiteral("pushButtonClose"))) {
+    if (auto *button = dialog->findChild<QPushButton *>(QStringLiteral("pushButtonClose")))
         button->click();
-    }
 }
 
 void inspectAndClose()
