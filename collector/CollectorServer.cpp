@@ -85,7 +85,6 @@ std::string headerValue(MHD_Connection *connection, const char *name)
 // How the request says where its body ends (RFC 9112, section 6).
 struct Framing
 {
-    bool chunked = false;
     std::optional<std::uint64_t> length;
     std::string error; ///< what is wrong, for the reply; empty when the framing is sound
 };
@@ -125,10 +124,11 @@ Framing requestFraming(const HeaderList &headers)
 {
     Framing framing;
     std::size_t codings = 0;
+    bool chunked = false;
     for (const auto &[name, value] : headers) {
         if (strcasecmp(name.c_str(), "Transfer-Encoding") == 0) {
             ++codings;
-            framing.chunked = strcasecmp(std::string(trimmedBlanks(value)).c_str(), "chunked") == 0;
+            chunked = strcasecmp(std::string(trimmedBlanks(value)).c_str(), "chunked") == 0;
             continue;
         }
         if (strcasecmp(name.c_str(), "Content-Length") != 0)
@@ -154,7 +154,7 @@ Framing requestFraming(const HeaderList &headers)
     }
     if (codings > 0 && framing.length)
         framing.error = "the request has both a Content-Length and a Transfer-Encoding";
-    else if (codings > 1 || (codings == 1 && !framing.chunked))
+    else if (codings > 1 || (codings == 1 && !chunked))
         framing.error = "the only Transfer-Encoding accepted is chunked";
     return framing;
 }

@@ -72,7 +72,6 @@ crashreporter_launch_status crashreporter_launcher_wait(crashreporter_launcher *
     }
     if (exit_code)
         *exit_code = code;
-    launcher->processId = 0;
     launcher->claim.waited();
     return CRASHREPORTER_LAUNCH_OK;
 }

@@ -17,16 +17,15 @@ ExchangeLimits::Clock::time_point ExchangeLimits::at(const Moment &moment)
     return Clock::time_point(Clock::duration(moment.load()));
 }
 
-void ExchangeLimits::setOnce(Moment &moment, Clock::time_point now)
+bool ExchangeLimits::setOnce(Moment &moment, Clock::time_point now)
 {
     Clock::rep none = 0;
-    moment.compare_exchange_strong(none, tick(now));
+    return moment.compare_exchange_strong(none, tick(now));
 }
 
 void ExchangeLimits::connected(Clock::time_point now)
 {
-    Clock::rep none = 0;
-    if (connectedAt_.compare_exchange_strong(none, tick(now)))
+    if (setOnce(connectedAt_, now))
         lastMoveAt_ = tick(now);
 }
 
@@ -38,8 +37,7 @@ void ExchangeLimits::requestMoved(Clock::time_point now)
 
 void ExchangeLimits::requestOut(Clock::time_point now)
 {
-    Clock::rep none = 0;
-    if (requestOutAt_.compare_exchange_strong(none, tick(now))) {
+    if (setOnce(requestOutAt_, now)) {
         lastMoveAt_ = tick(now);
         setOnce(replyStartAt_, now);
     }

@@ -55,7 +55,8 @@ private:
     using Moment = std::atomic<Clock::rep>;
     static Clock::rep tick(Clock::time_point point);
     static Clock::time_point at(const Moment &moment);
-    static void setOnce(Moment &moment, Clock::time_point now);
+    /// Sets moment to now unless it has come already; true when this call set it.
+    static bool setOnce(Moment &moment, Clock::time_point now);
 
     const TransferOptions &options_;
     const Clock::time_point start_;

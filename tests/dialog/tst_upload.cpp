@@ -13,6 +13,7 @@
 #include <LocalNetwork.h>
 #include <ReportDispatcher.h>
 #include <ScriptedHttpServer.h>
+#include <Sockets.h>
 
 #include <QApplication>
 #include <QDir>
@@ -345,11 +346,7 @@ private slots:
                                                            "\n" + std::to_string(count) + "\n"));
         };
         writeAll(QStringLiteral("checkpoint"), tally(5));
-        std::uint16_t port = 0;
-        {
-            const ScriptedHttpServer reserved;
-            port = reserved.port();
-        } // closed: the first press finds nothing listening
+        const std::uint16_t port = testSockets::unusedLoopbackPort(); // nothing listens yet
         auto reporter = makeReporter("http://127.0.0.1:" + std::to_string(port) + "/upload.php");
         auto *upload = child<QPushButton>(reporter.get(), "uploadButton");
 
