@@ -5,42 +5,102 @@ namespace launcher {
 
 namespace {
 
+// Appends to a line of fixed capacity, keeping room for the terminating zero; once anything
+// did not fit it stays failed.
+class LineWriter
+{
+public:
+    LineWriter(wchar_t *line, size_t capacity) noexcept : line_(line), capacity_(capacity) {}
+
+    void put(wchar_t c, size_t times = 1) noexcept
+    {
+        if (times > capacity_ || length_ + times >= capacity_) {
+            fits_ = false;
+            return;
+        }
+        for (size_t i = 0; i < times; ++i)
+            line_[length_++] = c;
+    }
+    void put(WideText text) noexcept
+    {
+        for (size_t i = 0; i < text.length; ++i)
+            put(text.text[i]);
+    }
+    bool finish() noexcept
+    {
+        if (capacity_ == 0)
+            return false;
+        line_[length_] = L'\0';
+        return fits_;
+    }
+
+private:
+    wchar_t *line_;
+    size_t capacity_;
+    size_t length_ = 0;
+    bool fits_ = true;
+};
+
+bool needsQuotes(WideText argument) noexcept
+{
+    if (argument.length == 0)
+        return true;
+    for (size_t i = 0; i < argument.length; ++i) {
+        switch (argument.text[i]) {
+        case L' ':
+        case L'\t':
+        case L'\n':
+        case L'\v':
+        case L'"':
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 // CommandLineToArgvW ends an argument at a space or tab outside quotes. Inside an argument,
 // backslashes are literal unless a quote follows them: then each pair gives one backslash and
 // an odd one makes the quote literal. So a run of backslashes is doubled before a quote
 // (plus one to escape it) and before the closing quote, and kept as it is elsewhere.
-void appendArgument(std::wstring &line, const std::wstring &argument)
+void appendArgument(LineWriter &line, WideText argument) noexcept
 {
-    line += L' ';
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
+    line.put(L' ');
+    if (!needsQuotes(argument)) {
+        line.put(argument);
         return;
     }
-    line += L'"';
+    line.put(L'"');
     size_t backslashes = 0;
-    for (const wchar_t c : argument) {
+    for (size_t i = 0; i < argument.length; ++i) {
+        const wchar_t c = argument.text[i];
         if (c == L'\\') {
             ++backslashes;
             continue;
         }
-        line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        line += c;
+        line.put(L'\\', c == L'"' ? 2 * backslashes + 1 : backslashes);
+        line.put(c);
         backslashes = 0;
     }
-    line.append(2 * backslashes, L'\\');
-    line += L'"';
+    line.put(L'\\', 2 * backslashes);
+    line.put(L'"');
 }
 
 } // namespace
 
-std::wstring commandLine(const std::wstring &program, const std::vector<std::wstring> &arguments)
+bool writeCommandLine(WideText program, const WideText *arguments, size_t count, wchar_t *line,
+                      size_t capacity) noexcept
 {
+    LineWriter writer(line, capacity);
     // The program name is split by a rule of its own: from a quote to the next quote, with no
     // escapes.
-    std::wstring line = L"\"" + program + L"\"";
-    for (const std::wstring &argument : arguments)
-        appendArgument(line, argument);
-    return line;
+    writer.put(L'"');
+    writer.put(program);
+    writer.put(L'"');
+    for (size_t i = 0; i < count; ++i)
+        appendArgument(writer, arguments[i]);
+    return writer.finish();
 }
 
 } // namespace launcher

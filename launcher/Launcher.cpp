@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "LauncherCore.h"
 
+#include <initializer_list>
 #include <new>
 
 namespace launcher {
@@ -18,6 +19,14 @@ crashreporter_launch_status checkSetup(const crashreporter_launch_setup *setup)
     if (setup->argument_count < 6 || setup->argument_count > 8)
         return CRASHREPORTER_LAUNCH_ARGUMENT_COUNT;
     return CRASHREPORTER_LAUNCH_OK;
+}
+
+size_t boundedLength(const char *text, size_t limit) noexcept
+{
+    size_t length = 0;
+    while (length <= limit && text[length] != '\0')
+        ++length;
+    return length;
 }
 
 } // namespace launcher
@@ -46,16 +55,29 @@ crashreporter_launch_status crashreporter_launcher_prepare(const crashreporter_l
 
 crashreporter_launch_status crashreporter_launcher_start(crashreporter_launcher *launcher)
 {
+    return crashreporter_launcher_start_dump(launcher, nullptr, nullptr);
+}
+
+crashreporter_launch_status crashreporter_launcher_start_dump(crashreporter_launcher *launcher,
+                                                              const char *dump_directory,
+                                                              const char *dump_name)
+{
     if (!launcher)
         return CRASHREPORTER_LAUNCH_INVALID_SETUP;
+    for (const char *text : {dump_directory, dump_name}) {
+        if (text && launcher::boundedLength(text, CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY) >
+                        CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY)
+            return CRASHREPORTER_LAUNCH_DUMP_TEXT_TOO_LONG;
+    }
     if (!launcher->claim.claim())
         return CRASHREPORTER_LAUNCH_ALREADY_STARTED;
-    if (!launcher::startProcess(*launcher->platform, launcher->processId, launcher->osError)) {
+    const crashreporter_launch_status status = launcher::startProcess(
+        *launcher->platform, {dump_directory, dump_name}, launcher->processId, launcher->osError);
+    if (status == CRASHREPORTER_LAUNCH_OK || status == CRASHREPORTER_LAUNCH_STARTED_UNCONFIRMED)
+        launcher->claim.started();
+    else
         launcher->claim.failed();
-        return CRASHREPORTER_LAUNCH_START_FAILED;
-    }
-    launcher->claim.started();
-    return CRASHREPORTER_LAUNCH_OK;
+    return status;
 }
 
 crashreporter_launch_status crashreporter_launcher_wait(crashreporter_launcher *launcher,
@@ -66,14 +88,16 @@ crashreporter_launch_status crashreporter_launcher_wait(crashreporter_launcher *
     if (!launcher->claim.claimWait())
         return CRASHREPORTER_LAUNCH_NOT_STARTED;
     int code = 0;
-    if (!launcher::waitProcess(*launcher->platform, code, launcher->osError)) {
+    const crashreporter_launch_status status =
+        launcher::waitProcess(*launcher->platform, code, launcher->osError);
+    if (status == CRASHREPORTER_LAUNCH_WAIT_FAILED) {
         launcher->claim.waitFailed();
-        return CRASHREPORTER_LAUNCH_WAIT_FAILED;
+        return status;
     }
-    if (exit_code)
+    if (exit_code && status == CRASHREPORTER_LAUNCH_OK)
         *exit_code = code;
     launcher->claim.waited();
-    return CRASHREPORTER_LAUNCH_OK;
+    return status;
 }
 
 long crashreporter_launcher_process_id(const crashreporter_launcher *launcher)
@@ -116,6 +140,14 @@ const char *crashreporter_launch_status_text(crashreporter_launch_status status)
         return "not started";
     case CRASHREPORTER_LAUNCH_WAIT_FAILED:
         return "wait failed";
+    case CRASHREPORTER_LAUNCH_DUMP_TEXT_TOO_LONG:
+        return "dump directory or name too long";
+    case CRASHREPORTER_LAUNCH_STARTED_UNCONFIRMED:
+        return "started, unconfirmed";
+    case CRASHREPORTER_LAUNCH_EXIT_CODE_UNKNOWN:
+        return "exit code unknown";
+    case CRASHREPORTER_LAUNCH_TOO_LARGE:
+        return "arguments or environment too large";
     }
     return "unknown status";
 }

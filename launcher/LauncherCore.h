@@ -13,6 +13,22 @@ namespace launcher {
 /// OK when the setup has all its text and six to eight arguments, else the reason.
 crashreporter_launch_status checkSetup(const crashreporter_launch_setup *setup);
 
+/// Where the dump directory and dump name sit among the reporter's arguments.
+constexpr size_t dumpDirectoryArgument = 4;
+constexpr size_t dumpNameArgument = 5;
+
+/// The length of text, or limit + 1 when it is longer than limit; reads no further than that,
+/// takes no lock and allocates nothing, so a crash handler may use it.
+size_t boundedLength(const char *text, size_t limit) noexcept;
+
+/// The dump directory and name a start puts in place of the prepared ones; null keeps one.
+/// Each is at most CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY bytes long, checked before.
+struct DumpTexts
+{
+    const char *directory;
+    const char *name;
+};
+
 /// Lets one start run at a time and none while a started reporter was not waited for. It is a
 /// lock-free atomic, so two threads that crash together start one reporter, and a signal
 /// handler may use it.
@@ -67,11 +83,14 @@ using PlatformPointer = std::unique_ptr<Platform, PlatformFree>;
 /// may throw std::bad_alloc.
 crashreporter_launch_status preparePlatform(const crashreporter_launch_setup &setup,
                                             PlatformPointer &platform);
-/// Starts the reporter: true with its process id, else false with the system's error number.
-/// Runs after the crash, so it allocates nothing (and on POSIX is async-signal-safe).
-bool startProcess(Platform &platform, long &processId, int &osError) noexcept;
-/// Waits for the started reporter: true with its exit code, else false with the error number.
-bool waitProcess(Platform &platform, int &exitCode, int &osError) noexcept;
+/// Starts the reporter with the dump texts: OK or STARTED_UNCONFIRMED with its process id,
+/// else the reason with the system's error number. Runs after the crash, so it allocates
+/// nothing (and on Linux is async-signal-safe).
+crashreporter_launch_status startProcess(Platform &platform, const DumpTexts &dump, long &processId,
+                                         int &osError) noexcept;
+/// Waits for the started reporter: OK with its exit code, EXIT_CODE_UNKNOWN once it has ended
+/// unseen, else WAIT_FAILED with the error number.
+crashreporter_launch_status waitProcess(Platform &platform, int &exitCode, int &osError) noexcept;
 
 } // namespace launcher
 

@@ -4,6 +4,7 @@
 // locks may be broken.
 #include "LauncherCore.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -29,6 +30,10 @@ struct Platform
     std::vector<std::string> texts; // the arguments, then the environment
     std::vector<char *> argv;
     std::vector<char *> envp;
+    // Room for the dump directory and name given at crash time, so that a start copies them
+    // without allocating.
+    std::array<char, CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY + 1> dumpDirectory;
+    std::array<char, CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY + 1> dumpName;
     int descriptorLimit = 0; // where closing descriptors one by one stops
     pid_t pid = 0;
 };
@@ -116,6 +121,22 @@ crashreporter_launch_status prepare(const crashreporter_launch_setup &setup, Pla
 
 // --- From here on everything runs after the crash: async-signal-safe calls only. ---
 
+// Points the reporter's argument at the prepared text, or at a copy of the given one.
+void placeDumpText(Platform &launcher, size_t argument, const char *given,
+                   std::array<char, CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY + 1> &reserved)
+{
+    char *&slot = launcher.argv[argument + 1]; // after the program's name
+    if (!given) {
+        slot = launcher.texts[argument].data();
+        return;
+    }
+    size_t i = 0;
+    for (; given[i] != '\0'; ++i)
+        reserved[i] = given[i];
+    reserved[i] = '\0';
+    slot = reserved.data();
+}
+
 int forkProcess()
 {
 #ifdef CRASHREPORTER_HAVE__FORK
@@ -188,12 +209,12 @@ void closeDescriptors(int first, int last, int limit)
     failChild(report);
 }
 
-bool closeBoth(const int pipe[2], int error, int &osError) noexcept
+crashreporter_launch_status closeBoth(const int pipe[2], int error, int &osError) noexcept
 {
     ::close(pipe[0]);
     ::close(pipe[1]);
     osError = error;
-    return false;
+    return CRASHREPORTER_LAUNCH_START_FAILED;
 }
 
 } // namespace
@@ -207,14 +228,17 @@ crashreporter_launch_status preparePlatform(const crashreporter_launch_setup &se
     return prepare(setup, *platform);
 }
 
-bool startProcess(Platform &platform, long &processId, int &osError) noexcept
+crashreporter_launch_status startProcess(Platform &platform, const DumpTexts &dump, long &processId,
+                                         int &osError) noexcept
 {
+    placeDumpText(platform, dumpDirectoryArgument, dump.directory, platform.dumpDirectory);
+    placeDumpText(platform, dumpNameArgument, dump.name, platform.dumpName);
     // The child reports a failed step through this pipe; close-on-exec ends it without a word
     // once the reporter runs, so the host knows which of the two happened.
     int report[2];
     if (::pipe(report) != 0) {
         osError = errno;
-        return false;
+        return CRASHREPORTER_LAUNCH_START_FAILED;
     }
     if (::fcntl(report[0], F_SETFD, FD_CLOEXEC) != 0 ||
         ::fcntl(report[1], F_SETFD, FD_CLOEXEC) != 0)
@@ -238,14 +262,14 @@ bool startProcess(Platform &platform, long &processId, int &osError) noexcept
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         osError = childError;
-        return false;
+        return CRASHREPORTER_LAUNCH_START_FAILED;
     }
     platform.pid = pid;
     processId = pid;
-    return true;
+    return CRASHREPORTER_LAUNCH_OK;
 }
 
-bool waitProcess(Platform &platform, int &exitCode, int &osError) noexcept
+crashreporter_launch_status waitProcess(Platform &platform, int &exitCode, int &osError) noexcept
 {
     int status = 0;
     pid_t ended;
@@ -254,11 +278,11 @@ bool waitProcess(Platform &platform, int &exitCode, int &osError) noexcept
     } while (ended < 0 && errno == EINTR);
     if (ended < 0) {
         osError = errno;
-        return false;
+        return CRASHREPORTER_LAUNCH_WAIT_FAILED;
     }
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     platform.pid = 0;
-    return true;
+    return CRASHREPORTER_LAUNCH_OK;
 }
 
 } // namespace launcher

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Windows: prepare converts and quotes everything and builds the environment block; start
-// hands them to CreateProcessW, so the crashed process does no text work of its own.
+// Windows: prepare converts everything, builds the environment block and reserves the storage
+// a start quotes the command line into; start converts only a dump directory and name given at
+// crash time, into that storage, and hands the line to CreateProcessW.
 #include "CommandLine.h"
 #include "LauncherCore.h"
 
@@ -14,12 +15,19 @@
 
 namespace launcher {
 
+// The longest command line CreateProcessW takes, its terminating zero included.
+constexpr size_t maximumCommandLine = 32767;
+
 struct Platform
 {
     std::wstring reporter;
     std::wstring directory;
-    std::wstring commandLine;
-    std::wstring scratch;     // CreateProcessW may write into its command line: it gets this copy
+    std::vector<std::wstring> arguments;
+    // A UTF-8 text takes no more UTF-16 units than it has bytes.
+    std::vector<wchar_t> dumpDirectory =
+        std::vector<wchar_t>(CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY);
+    std::vector<wchar_t> dumpName = std::vector<wchar_t>(CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY);
+    std::vector<wchar_t> commandLine = std::vector<wchar_t>(maximumCommandLine);
     std::wstring environment; // "NAME=value" entries, each ended by a zero, then one more zero
     HANDLE process = nullptr;
 
@@ -41,22 +49,66 @@ using launcher::Platform;
 
 namespace {
 
-// The longest command line CreateProcessW takes, its terminating zero included.
-constexpr size_t maximumCommandLine = 32767;
+using launcher::maximumCommandLine;
+using launcher::WideText;
+
+// UTF-8 of length bytes into room for at least that many characters; false when it is not
+// valid UTF-8. Allocates nothing, so a start may use it.
+bool convert(const char *text, size_t length, wchar_t *room, size_t &converted) noexcept
+{
+    converted = 0;
+    if (length == 0)
+        return true;
+    const int written =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, static_cast<int>(length), room,
+                              static_cast<int>(length));
+    converted = static_cast<size_t>(written);
+    return written > 0;
+}
 
 bool toWide(const char *text, std::wstring &wide)
 {
-    const int length = static_cast<int>(std::strlen(text));
-    wide.clear();
-    if (length == 0)
-        return true;
-    const int needed =
-        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, length, nullptr, 0);
-    if (needed <= 0)
-        return false;
-    wide.resize(static_cast<size_t>(needed));
-    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, length, wide.data(),
-                                 needed) == needed;
+    const size_t length = std::strlen(text);
+    wide.resize(length);
+    size_t converted = 0;
+    const bool valid = convert(text, length, wide.data(), converted);
+    wide.resize(converted);
+    return valid;
+}
+
+WideText wideText(const std::wstring &text)
+{
+    return {text.data(), text.size()};
+}
+
+// The prepared arguments, with the dump texts given at crash time in their places, quoted
+// into the reserved command line.
+crashreporter_launch_status writeLine(Platform &launcher, const launcher::DumpTexts &dump) noexcept
+{
+    WideText arguments[8];
+    const size_t count = launcher.arguments.size();
+    for (size_t i = 0; i < count; ++i)
+        arguments[i] = wideText(launcher.arguments[i]);
+    const struct
+    {
+        const char *given;
+        size_t argument;
+        std::vector<wchar_t> &room;
+    } replacements[] = {{dump.directory, launcher::dumpDirectoryArgument, launcher.dumpDirectory},
+                        {dump.name, launcher::dumpNameArgument, launcher.dumpName}};
+    for (const auto &replacement : replacements) {
+        if (!replacement.given)
+            continue;
+        WideText &text = arguments[replacement.argument];
+        if (!convert(replacement.given, std::strlen(replacement.given), replacement.room.data(),
+                     text.length))
+            return CRASHREPORTER_LAUNCH_UNSUPPORTED_TEXT;
+        text.text = replacement.room.data();
+    }
+    return launcher::writeCommandLine(wideText(launcher.reporter), arguments, count,
+                                      launcher.commandLine.data(), launcher.commandLine.size())
+               ? CRASHREPORTER_LAUNCH_OK
+               : CRASHREPORTER_LAUNCH_UNSUPPORTED_TEXT;
 }
 
 bool fullPath(const std::wstring &path, std::wstring &full)
@@ -138,15 +190,14 @@ crashreporter_launch_status prepare(const crashreporter_launch_setup &setup, Pla
     if (!fullPath(path, launcher.directory) || !hasAttributes(launcher.directory, true))
         return CRASHREPORTER_LAUNCH_DIRECTORY_MISSING;
 
-    std::vector<std::wstring> arguments(setup.argument_count);
+    launcher.arguments.resize(setup.argument_count);
     for (size_t i = 0; i < setup.argument_count; ++i) {
-        if (!toWide(setup.arguments[i], arguments[i]))
+        if (!toWide(setup.arguments[i], launcher.arguments[i]))
             return CRASHREPORTER_LAUNCH_UNSUPPORTED_TEXT;
     }
-    launcher.commandLine = launcher::commandLine(launcher.reporter, arguments);
-    if (launcher.commandLine.size() >= maximumCommandLine)
+    // The prepared line must fit; one with dump texts given at crash time is checked then.
+    if (writeLine(launcher, {nullptr, nullptr}) != CRASHREPORTER_LAUNCH_OK)
         return CRASHREPORTER_LAUNCH_UNSUPPORTED_TEXT;
-    launcher.scratch = launcher.commandLine;
     if (!environmentBlock(setup.environment, launcher.environment))
         return CRASHREPORTER_LAUNCH_UNSUPPORTED_TEXT;
     return CRASHREPORTER_LAUNCH_OK;
@@ -163,39 +214,49 @@ crashreporter_launch_status preparePlatform(const crashreporter_launch_setup &se
     return prepare(setup, *platform);
 }
 
-bool startProcess(Platform &platform, long &processId, int &osError) noexcept
+crashreporter_launch_status startProcess(Platform &platform, const DumpTexts &dump, long &processId,
+                                         int &osError) noexcept
 {
-    std::copy(platform.commandLine.begin(), platform.commandLine.end(), platform.scratch.begin());
+    // Written afresh each time: CreateProcessW may also write into its command line.
+    const crashreporter_launch_status written = writeLine(platform, dump);
+    if (written != CRASHREPORTER_LAUNCH_OK)
+        return written;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started = {};
     // No handle of the host goes with it, and its own process group keeps a Ctrl+C meant for
     // the host's console away from it.
-    if (!::CreateProcessW(platform.reporter.c_str(), platform.scratch.data(), nullptr, nullptr,
-                          FALSE, CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP,
-                          platform.environment.data(), platform.directory.c_str(), &startup,
-                          &started)) {
+    const DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP;
+    const auto create = [&](DWORD extra) {
+        return ::CreateProcessW(platform.reporter.c_str(), platform.commandLine.data(), nullptr,
+                                nullptr, FALSE, flags | extra, platform.environment.data(),
+                                platform.directory.c_str(), &startup, &started);
+    };
+    // Out of the host's job, so that a job that ends with the host does not take the dialog
+    // with it; a job that forbids leaving refuses the flag, and then the reporter stays in it.
+    if (!create(CREATE_BREAKAWAY_FROM_JOB) &&
+        (::GetLastError() != ERROR_ACCESS_DENIED || !create(0))) {
         osError = static_cast<int>(::GetLastError());
-        return false;
+        return CRASHREPORTER_LAUNCH_START_FAILED;
     }
     ::CloseHandle(started.hThread);
     platform.process = started.hProcess;
     processId = static_cast<long>(started.dwProcessId);
-    return true;
+    return CRASHREPORTER_LAUNCH_OK;
 }
 
-bool waitProcess(Platform &platform, int &exitCode, int &osError) noexcept
+crashreporter_launch_status waitProcess(Platform &platform, int &exitCode, int &osError) noexcept
 {
     DWORD code = 0;
     if (::WaitForSingleObject(platform.process, INFINITE) != WAIT_OBJECT_0 ||
         !::GetExitCodeProcess(platform.process, &code)) {
         osError = static_cast<int>(::GetLastError());
-        return false;
+        return CRASHREPORTER_LAUNCH_WAIT_FAILED;
     }
     exitCode = static_cast<int>(code);
     ::CloseHandle(platform.process);
     platform.process = nullptr;
-    return true;
+    return CRASHREPORTER_LAUNCH_OK;
 }
 
 } // namespace launcher

@@ -5,14 +5,19 @@
  * A host calls crashreporter_launcher_prepare once at start-up, while the process is sound: it
  * checks the setup and copies everything the start needs (the reporter's path, its eight
  * arguments, the working directory, the environment) into storage the launcher owns. The crash
- * handler then calls crashreporter_launcher_start, which allocates nothing and takes no lock:
- * on POSIX it uses only async-signal-safe calls, on Windows it hands the command line built at
+ * handler then calls crashreporter_launcher_start, or crashreporter_launcher_start_dump when
+ * the dump is named at crash time; both allocate nothing and take no lock: on Linux they use
+ * only async-signal-safe calls, on Windows they hand a command line in storage reserved at
  * prepare time to CreateProcessW. Usable from C and C++.
  */
 #ifndef CRASHREPORTER_LAUNCHER_H
 #define CRASHREPORTER_LAUNCHER_H
 
 #include <stddef.h>
+
+/* The longest dump directory or dump name, in bytes without the terminating zero, that
+   crashreporter_launcher_start_dump takes: prepare reserves room for this much. */
+#define CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY 4096
 
 #ifdef __cplusplus
 extern "C" {
@@ -31,8 +36,8 @@ typedef enum crashreporter_launch_status
     CRASHREPORTER_LAUNCH_REPORTER_MISSING,
     /* prepare: the working directory does not exist or is no directory */
     CRASHREPORTER_LAUNCH_DIRECTORY_MISSING,
-    /* prepare (Windows): text that is not valid UTF-8, a reporter path with a quote, or a
-       command line longer than the 32,767 characters Windows takes */
+    /* prepare, start_dump (Windows): text that is not valid UTF-8, a reporter path with a
+       quote, or a command line longer than the 32,767 characters Windows takes */
     CRASHREPORTER_LAUNCH_UNSUPPORTED_TEXT,
     /* prepare: not enough memory for the copies */
     CRASHREPORTER_LAUNCH_NO_MEMORY,
@@ -44,14 +49,27 @@ typedef enum crashreporter_launch_status
     CRASHREPORTER_LAUNCH_START_FAILED,
     /* wait: no reporter was started, or it was waited for already */
     CRASHREPORTER_LAUNCH_NOT_STARTED,
-    /* wait: the system could not wait (on POSIX, for instance, when SIGCHLD is ignored and the
-       system reaped the reporter itself); crashreporter_launcher_os_error says why */
-    CRASHREPORTER_LAUNCH_WAIT_FAILED
+    /* wait: the system could not wait; crashreporter_launcher_os_error says why */
+    CRASHREPORTER_LAUNCH_WAIT_FAILED,
+    /* start_dump: the dump directory or name is longer than
+       CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY bytes; nothing was started */
+    CRASHREPORTER_LAUNCH_DUMP_TEXT_TOO_LONG,
+    /* start (Linux): the reporter's process was made, but the descriptor table was full, so
+       there was no pipe to learn whether the program itself runs; wait gives its exit code
+       (127 when a step before the program failed) */
+    CRASHREPORTER_LAUNCH_STARTED_UNCONFIRMED,
+    /* wait: the reporter has ended, but the system reaped it itself (the host ignores
+       SIGCHLD), so its exit code is unknown; the launcher may start again */
+    CRASHREPORTER_LAUNCH_EXIT_CODE_UNKNOWN,
+    /* prepare (Linux): the arguments and the environment together, or one of them, are larger
+       than the system lets a program start with (counting the dump directory and name at
+       their capacity) */
+    CRASHREPORTER_LAUNCH_TOO_LARGE
 } crashreporter_launch_status;
 
 /* Everything the reporter is started with. The launcher copies it all; the caller keeps
    ownership of these strings and arrays and may free them once prepare has returned.
-   Text is passed to the reporter unchanged on POSIX (the reporter reads it in the locale's
+   Text is passed to the reporter unchanged on Linux (the reporter reads it in the locale's
    encoding) and is UTF-8 on Windows. */
 typedef struct crashreporter_launch_setup
 {
@@ -78,24 +96,40 @@ typedef struct crashreporter_launcher crashreporter_launcher;
 
 /* Checks the setup and copies it. On success stores a new launcher in *launcher, which the
    caller owns and frees with crashreporter_launcher_free; on failure stores a null pointer
-   there and returns the reason (INVALID_SETUP also when launcher itself is null). Call it
-   before any crash can happen; it allocates and is not async-signal-safe. */
+   there and returns the reason (INVALID_SETUP also when launcher itself is null). It refuses
+   what could never start: on Linux arguments and environment beyond the system's limits
+   (sysconf's ARG_MAX, and 128 KiB for a single text). Call it before any crash can happen; it
+   allocates and is not async-signal-safe. */
 crashreporter_launch_status crashreporter_launcher_prepare(const crashreporter_launch_setup *setup,
                                                            crashreporter_launcher **launcher);
 
 /* Starts the reporter, from a signal handler, an unhandled-exception filter or normal code.
-   Returns OK once the reporter program is running (on POSIX: after execve succeeded, in a
+   Returns OK once the reporter program is running (on Linux: after execve succeeded, in a
    session of its own, with the standard descriptors and no other descriptor of the host),
-   otherwise the reason, with the system's error number kept for
-   crashreporter_launcher_os_error. POSIX: async-signal-safe, no allocation, no lock.
-   Windows: CreateProcessW on the prepared command line, inheriting no handles. The
-   reporter is not stopped when the host ends. A null launcher gives INVALID_SETUP. */
+   STARTED_UNCONFIRMED when it was started without a way to learn that, otherwise the reason,
+   with the system's error number kept for crashreporter_launcher_os_error. Linux:
+   async-signal-safe, no allocation, no lock; the new process shares the host's memory until
+   execve, so the start costs the same in a host of any size. Windows: CreateProcessW,
+   inheriting no handles, out of the host's job where the job allows it. The reporter is not
+   stopped when the host ends. A null launcher gives INVALID_SETUP. */
 crashreporter_launch_status crashreporter_launcher_start(crashreporter_launcher *launcher);
 
+/* As crashreporter_launcher_start, for a dump named at crash time: the reporter gets
+   dump_directory and dump_name (UTF-8, the name without ".dmp") in place of the prepared
+   dump directory and dump name arguments. Either may be null to keep the prepared one; the
+   next start uses the prepared ones again unless given new ones. A text longer than
+   CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY bytes gives DUMP_TEXT_TOO_LONG and starts nothing.
+   The texts are copied into storage reserved at prepare time: async-signal-safe on Linux,
+   no allocation on either system. */
+crashreporter_launch_status crashreporter_launcher_start_dump(crashreporter_launcher *launcher,
+                                                              const char *dump_directory,
+                                                              const char *dump_name);
+
 /* Waits until the started reporter has ended and stores its exit code in *exit_code (if that
-   is not null); on POSIX a reporter ended by a signal gives 128 plus the signal's number.
-   Returns NOT_STARTED when no reporter runs that was not yet waited for, WAIT_FAILED when the
-   system cannot wait. Async-signal-safe on POSIX. A host that does not wait lets the
+   is not null); on Linux a reporter ended by a signal gives 128 plus the signal's number.
+   Returns NOT_STARTED when no reporter runs that was not yet waited for, EXIT_CODE_UNKNOWN
+   when the system reaped the reporter itself (*exit_code is then left as it is), WAIT_FAILED
+   when the system cannot wait. Async-signal-safe on Linux. A host that does not wait lets the
    reporter run on after the host has ended. */
 crashreporter_launch_status crashreporter_launcher_wait(crashreporter_launcher *launcher,
                                                         int *exit_code);
@@ -103,7 +137,7 @@ crashreporter_launch_status crashreporter_launcher_wait(crashreporter_launcher *
 /* The process id of the started reporter, or 0 when none runs that was not waited for. */
 long crashreporter_launcher_process_id(const crashreporter_launcher *launcher);
 
-/* The system's error number (errno on POSIX, GetLastError on Windows) behind the last
+/* The system's error number (errno on Linux, GetLastError on Windows) behind the last
    START_FAILED or WAIT_FAILED, 0 before any. */
 int crashreporter_launcher_os_error(const crashreporter_launcher *launcher);
 

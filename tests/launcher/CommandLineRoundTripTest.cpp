@@ -2,7 +2,7 @@
 // The launcher's command line, split again by CommandLineToArgvW in a program it starts, gives
 // back exactly the arguments it was prepared with; a given environment is the program's.
 #include "ArgumentCases.h"
-#include "LauncherHandle.h"
+#include "StandInLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The zero-ended entries the echo program wrote.
-std::vector<std::string> readReceived(const fs::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::string all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<std::string> entries;
-    size_t from = 0;
-    for (size_t end; (end = all.find('\0', from)) != std::string::npos; from = end + 1)
-        entries.push_back(all.substr(from, end - from));
-    return entries;
-}
-
 // Runs the echo program in a folder of its own with the arguments and the environment (null:
-// the test's own), and gives back the folder it wrote its findings to.
+// the test's own), and gives back the folder it wrote its findings to. A dump directory or
+// name given goes to start_dump.
 fs::path echo(const char *name, const std::vector<std::string> &given,
-              const char *const *environment)
+              const char *const *environment, const char *dumpDirectory = nullptr,
+              const char *dumpName = nullptr)
 {
     const fs::path work = fs::temp_directory_path() / (std::string("echo-") + name);
     fs::remove_all(work);
@@ -51,7 +41,8 @@ fs::path echo(const char *name, const std::vector<std::string> &given,
     crashreporter_launcher *made = nullptr;
     EXPECT_EQ(crashreporter_launcher_prepare(&setup, &made), CRASHREPORTER_LAUNCH_OK);
     Launcher launcher(made);
-    EXPECT_EQ(crashreporter_launcher_start(launcher.get()), CRASHREPORTER_LAUNCH_OK)
+    EXPECT_EQ(crashreporter_launcher_start_dump(launcher.get(), dumpDirectory, dumpName),
+              CRASHREPORTER_LAUNCH_OK)
         << "error " << crashreporter_launcher_os_error(launcher.get());
     int exitCode = -1;
     EXPECT_EQ(crashreporter_launcher_wait(launcher.get(), &exitCode), CRASHREPORTER_LAUNCH_OK);
@@ -74,6 +65,21 @@ TEST_P(CommandLineRoundTrip, splitsBackIntoTheSameArguments)
 
 INSTANTIATE_TEST_SUITE_P(Launcher, CommandLineRoundTrip, testing::ValuesIn(argumentCases()),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A dump named at crash time is converted and quoted again at the start, in the room prepare
+// reserved: spaces, a trailing backslash and letters outside any code page arrive intact.
+TEST(StartDump, quotesTheNamesOfThisCrash)
+{
+    const char *directory = "C:\\Users\\Zo\xc3\xab\\crash dumps\\";
+    const char *dumpName = "\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \"3f2a\"";
+    std::vector<std::string> expected = argumentCases().front().arguments;
+    const fs::path work = echo("start-dump", expected, nullptr, directory, dumpName);
+    expected[4] = directory;
+    expected[5] = dumpName;
+    EXPECT_EQ(readReceived(work / "received-arguments"), expected);
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+}
 
 // A given environment, in whatever order, reaches the program (Wine adds its own variables).
 TEST(EnvironmentBlock, reachesTheProgram)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Setups the launcher refuses, starts that fail, and the order of start and wait, each with
 // the reason it reports. A stand-in reporter that ends at once with code 7 is started.
-#include "LauncherHandle.h"
+#include "StandInLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -14,47 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::vector<const char *> eightArguments{"Orvane", "2.4.1",   "Linux", "en",
-                                               "dumps",  "crash-1", "",      "1"};
-
-// A folder of the test's own, with a copy of the stand-in reporter that a test may remove.
-class LauncherTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
-        work = fs::temp_directory_path() /
-               (std::string("launcher-") + test->test_suite_name() + "-" + test->name());
-        fs::remove_all(work);
-        fs::create_directories(work);
-        reporter = (work / fs::path(STAND_IN_REPORTER).filename()).string();
-        fs::copy_file(STAND_IN_REPORTER, reporter);
-        directory = work.string();
-        setup.reporter_path = reporter.c_str();
-        setup.working_directory = directory.c_str();
-        setup.arguments = eightArguments.data();
-        setup.argument_count = eightArguments.size();
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(work, ignored);
-    }
-
-    Launcher prepared()
-    {
-        crashreporter_launcher *made = nullptr;
-        EXPECT_EQ(crashreporter_launcher_prepare(&setup, &made), CRASHREPORTER_LAUNCH_OK);
-        return Launcher(made);
-    }
-
-    fs::path work;
-    std::string reporter;
-    std::string directory;
-    crashreporter_launch_setup setup = {};
-};
 
 struct RefusedSetup
 {
@@ -162,6 +121,8 @@ TEST_F(LauncherTest, nullPointersAreRefused)
     EXPECT_EQ(crashreporter_launcher_prepare(nullptr, &made), CRASHREPORTER_LAUNCH_INVALID_SETUP);
     EXPECT_EQ(crashreporter_launcher_prepare(&setup, nullptr), CRASHREPORTER_LAUNCH_INVALID_SETUP);
     EXPECT_EQ(crashreporter_launcher_start(nullptr), CRASHREPORTER_LAUNCH_INVALID_SETUP);
+    EXPECT_EQ(crashreporter_launcher_start_dump(nullptr, "dumps", "crash-2"),
+              CRASHREPORTER_LAUNCH_INVALID_SETUP);
     EXPECT_EQ(crashreporter_launcher_wait(nullptr, nullptr), CRASHREPORTER_LAUNCH_INVALID_SETUP);
     EXPECT_EQ(crashreporter_launcher_process_id(nullptr), 0);
     crashreporter_launcher_free(nullptr);
@@ -196,6 +157,58 @@ TEST_F(LauncherTest, startsOnceUntilWaitedFor)
     EXPECT_EQ(crashreporter_launcher_start(launcher.get()), CRASHREPORTER_LAUNCH_OK);
     EXPECT_EQ(crashreporter_launcher_wait(launcher.get(), nullptr), CRASHREPORTER_LAUNCH_OK);
 }
+
+struct TooLongDumpText
+{
+    const char *name;
+    size_t directoryLength; // 0: null
+    size_t dumpNameLength;
+};
+
+std::ostream &operator<<(std::ostream &out, const TooLongDumpText &row)
+{
+    return out << row.name;
+}
+
+constexpr size_t capacity = CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY;
+
+// clang-format off
+const TooLongDumpText tooLongDumpTexts[] = {
+    {"directory",     capacity + 1, 0},
+    {"name",          0,            capacity + 1},
+    {"both",          capacity + 1, capacity + 1},
+    {"name_far_over", capacity,     10 * capacity},
+};
+// clang-format on
+
+class TooLongDumpTextTest : public LauncherTest, public testing::WithParamInterface<TooLongDumpText>
+{
+};
+
+// A crash-time text that does not fit the room prepare reserved starts nothing, and the
+// launcher starts as before afterwards.
+TEST_P(TooLongDumpTextTest, startsNothing)
+{
+    Launcher launcher = prepared();
+    ASSERT_TRUE(launcher);
+    const std::string directoryText(GetParam().directoryLength, 'd');
+    const std::string nameText(GetParam().dumpNameLength, 'n');
+    EXPECT_EQ(crashreporter_launcher_start_dump(
+                  launcher.get(), GetParam().directoryLength ? directoryText.c_str() : nullptr,
+                  GetParam().dumpNameLength ? nameText.c_str() : nullptr),
+              CRASHREPORTER_LAUNCH_DUMP_TEXT_TOO_LONG);
+    EXPECT_EQ(crashreporter_launcher_process_id(launcher.get()), 0);
+    EXPECT_EQ(crashreporter_launcher_wait(launcher.get(), nullptr),
+              CRASHREPORTER_LAUNCH_NOT_STARTED);
+    EXPECT_FALSE(fs::exists(work / "received-arguments")) << "the stand-in ran";
+    int exitCode = -1;
+    ASSERT_EQ(crashreporter_launcher_start(launcher.get()), CRASHREPORTER_LAUNCH_OK);
+    EXPECT_EQ(crashreporter_launcher_wait(launcher.get(), &exitCode), CRASHREPORTER_LAUNCH_OK);
+    EXPECT_EQ(exitCode, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, TooLongDumpTextTest, testing::ValuesIn(tooLongDumpTexts),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct FailedStart
 {
