@@ -1,15 +1,34 @@
 /* SPDX-License-Identifier: MIT */
-/* POSIX: a signal handler that uses nothing but async-signal-safe calls. */
+/* POSIX: a signal handler that uses nothing but async-signal-safe calls, on a stack of its own
+   in every thread. Debian ships no minidump writer, so the handler writes a stand-in where a
+   real writer's dump would go. */
 #include "crash_handler.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/utsname.h>
+#include <time.h>
 #include <unistd.h>
 
 static const struct crash_plan *crash_plan;
+
+/* A signal is handled on the stack of the thread that caused it, and a stack overflow leaves
+   none: so each thread gets a stack of its own for the handler, freed when the thread ends. */
+enum
+{
+    handler_stack_size = 65536
+};
+static pthread_key_t handler_stack;
+
+/* The stand-in: a minidump's signature and version, the signal, then what a real dump would
+   carry, made at start-up. */
+static const unsigned char stand_in_header[8] = {'M', 'D', 'M', 'P', 0x93, 0xa7, 0x00, 0x00};
+static unsigned char stand_in_body[65536 - sizeof stand_in_header - 4];
 
 void say(const char *text)
 {
@@ -17,39 +36,114 @@ void say(const char *text)
     (void)ignored;
 }
 
-int write_report_file(const struct crash_plan *plan)
+static char *put_text(char *at, const char *end, const char *text)
 {
-    const int file = open(plan->report_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    while (*text != '\0' && at < end)
+        *at++ = *text++;
+    return at;
+}
+
+/* The clock to the nanosecond and the process id: no two crashes share a name. */
+static void make_dump_name(char name[dump_name_capacity])
+{
+    struct timespec now = {0};
+    clock_gettime(CLOCK_REALTIME, &now);
+    char *at = put_hex(name, (unsigned long long)now.tv_sec, 12);
+    *at++ = '-';
+    at = put_hex(at, (unsigned long long)now.tv_nsec, 8);
+    *at++ = '-';
+    at = put_hex(at, (unsigned long long)getpid(), 8);
+    *at = '\0';
+}
+
+static int write_all(int file, const void *data, size_t size)
+{
+    const unsigned char *bytes = data;
+    while (size > 0) {
+        const ssize_t written = write(file, bytes, size);
+        if (written <= 0)
+            return 0;
+        bytes += written;
+        size -= (size_t)written;
+    }
+    return 1;
+}
+
+static int write_stand_in(const char *dump_name, int signal_number)
+{
+    char path[4096];
+    const char *end = path + sizeof path - 1;
+    char *at = put_text(path, end, crash_plan->dump_directory);
+    at = put_text(at, end, "/");
+    at = put_text(at, end, dump_name);
+    at = put_text(at, end, ".dmp");
+    if (at == end)
+        return 0;
+    *at = '\0';
+    say("crashing-host: crashed; writing ");
+    say(path);
+    say("\n");
+    const int file = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (file < 0)
         return 0;
-    size_t done = 0;
-    while (done < plan->report_size) {
-        const ssize_t written = write(file, plan->report + done, plan->report_size - done);
-        if (written <= 0)
-            break;
-        done += (size_t)written;
-    }
+    const uint32_t number = (uint32_t)signal_number;
+    const unsigned char signal_bytes[4] = {number & 0xff, (number >> 8) & 0xff,
+                                           (number >> 16) & 0xff, number >> 24};
+    const int written = write_all(file, stand_in_header, sizeof stand_in_header) &&
+                        write_all(file, signal_bytes, sizeof signal_bytes) &&
+                        write_all(file, stand_in_body, sizeof stand_in_body);
     close(file);
-    return done == plan->report_size;
+    return written;
 }
 
 static void on_crash(int signal_number)
 {
-    handle_crash(crash_plan);
-    /* End as the crash would have ended the process, so that the shell and the system see it. */
+    char dump_name[dump_name_capacity];
+    make_dump_name(dump_name);
+    if (write_stand_in(dump_name, signal_number))
+        report_crash(crash_plan, dump_name);
+    else
+        say("crashing-host: the dump could not be written\n");
+    /* End as the crash would have ended the process, so that the shell and the system see it.
+       The signal stays blocked until the handler returns. */
     signal(signal_number, SIG_DFL);
     raise(signal_number);
+}
+
+static void thread_ended(void *stack)
+{
+    stack_t off = {0};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, NULL);
+    free(stack);
+}
+
+int crash_handler_thread_started(void)
+{
+    void *memory = malloc(handler_stack_size);
+    if (memory == NULL)
+        return 0;
+    stack_t stack = {0};
+    stack.ss_sp = memory;
+    stack.ss_size = handler_stack_size;
+    if (pthread_setspecific(handler_stack, memory) != 0) {
+        free(memory);
+        return 0;
+    }
+    if (sigaltstack(&stack, NULL) != 0) {
+        pthread_setspecific(handler_stack, NULL);
+        free(memory);
+        return 0;
+    }
+    return 1;
 }
 
 int install_crash_handler(const struct crash_plan *plan)
 {
     crash_plan = plan;
-    /* A crash on a broken stack needs a stack of its own to run the handler on. */
-    static char handler_stack[65536];
-    stack_t stack = {0};
-    stack.ss_sp = handler_stack;
-    stack.ss_size = sizeof handler_stack;
-    if (sigaltstack(&stack, NULL) != 0)
+    for (size_t i = 0; i < sizeof stand_in_body; ++i)
+        stand_in_body[i] = (unsigned char)((uint32_t)(i * 2654435761u) >> 24);
+    if (pthread_key_create(&handler_stack, thread_ended) != 0 || !crash_handler_thread_started())
         return 0;
 
     struct sigaction action;
@@ -57,7 +151,7 @@ int install_crash_handler(const struct crash_plan *plan)
     action.sa_handler = on_crash;
     action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    const int crashes[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+    const int crashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
     for (size_t i = 0; i < sizeof crashes / sizeof crashes[0]; ++i) {
         if (sigaction(crashes[i], &action, NULL) != 0)
             return 0;
@@ -72,4 +166,11 @@ void describe_system(char *text, size_t size)
         snprintf(text, size, "unknown");
     else
         snprintf(text, size, "%s %s", name.sysname, name.release);
+}
+
+char **utf8_arguments(int argc, char **argv, int *count)
+{
+    /* The arguments are the locale's bytes, which are UTF-8 in a UTF-8 locale. */
+    *count = argc;
+    return argv;
 }

@@ -2,25 +2,20 @@
 /*
  * A host application that crashes on purpose, to show how a program starts the crash reporter:
  * at start-up it prepares the launcher and installs its crash handler; after the crash the
- * handler writes the report file and starts the reporter through the launcher.
+ * handler writes the dump under a name made there and then, and starts the reporter on it
+ * through the launcher.
  *
- *   crashing-host [--wait] REPORTER WORKING_DIRECTORY DUMP_DIRECTORY
+ *   crashing-host [--wait] [--crash=KIND] REPORTER WORKING_DIRECTORY DUMP_DIRECTORY
  *
  * With --wait the handler waits for the reporter and prints its exit code before the host
- * ends; without it the reporter runs on alone.
+ * ends; without it the reporter runs on alone. KIND is one of crash_kind_names, by default
+ * the first.
  */
 #include "crash_handler.h"
+#include "crash_kinds.h"
 
 #include <stdio.h>
 #include <string.h>
-#include <time.h>
-
-/* Stands in for a minidump: its signature and version, then what a real one would carry. */
-static unsigned char report[65536] = {'M', 'D', 'M', 'P', 0x93, 0xa7, 0x00, 0x00};
-enum
-{
-    report_header_size = 8
-};
 
 static void say_number(long number)
 {
@@ -37,20 +32,30 @@ static void say_number(long number)
     say(digits + at);
 }
 
-/* Inside the crash handler: no allocation, no formatting, no locks. */
-void handle_crash(const struct crash_plan *plan)
+char *put_hex(char *at, unsigned long long value, int digits)
 {
-    say("crashing-host: crashed; writing the report file\n");
-    if (!write_report_file(plan))
-        say("crashing-host: the report file could not be written\n");
-    const crashreporter_launch_status started = crashreporter_launcher_start(plan->launcher);
+    for (int i = digits - 1; i >= 0; --i) {
+        at[i] = "0123456789abcdef"[value & 0xf];
+        value >>= 4;
+    }
+    return at + digits;
+}
+
+/* Inside the crash handler: no allocation, no formatting, no locks. */
+void report_crash(const struct crash_plan *plan, const char *dump_name)
+{
+    /* The directory was given at start-up; only the name is new. */
+    const crashreporter_launch_status started =
+        crashreporter_launcher_start_dump(plan->launcher, NULL, dump_name);
     if (started != CRASHREPORTER_LAUNCH_OK) {
         say("crashing-host: the reporter did not start: ");
         say(crashreporter_launch_status_text(started));
         say("\n");
         return;
     }
-    say("crashing-host: started the reporter, process ");
+    say("crashing-host: started the reporter on ");
+    say(dump_name);
+    say(", process ");
     say_number(crashreporter_launcher_process_id(plan->launcher));
     say("\n");
     int exit_code = 0;
@@ -64,44 +69,50 @@ void handle_crash(const struct crash_plan *plan)
 
 static int usage(const char *program)
 {
-    fprintf(stderr, "usage: %s [--wait] REPORTER WORKING_DIRECTORY DUMP_DIRECTORY\n", program);
+    fprintf(stderr,
+            "usage: %s [--wait] [--crash=%s] REPORTER WORKING_DIRECTORY DUMP_DIRECTORY\n",
+            program, crash_kind_names);
     return 2;
 }
 
 int main(int argc, char *argv[])
 {
-    int first = 1;
-    int wait_for_reporter = 0;
-    if (argc > 1 && strcmp(argv[1], "--wait") == 0) {
-        wait_for_reporter = 1;
-        first = 2;
+    int count = 0;
+    char **arguments = utf8_arguments(argc, argv, &count);
+    if (arguments == NULL) {
+        fprintf(stderr, "crashing-host: cannot read the command line\n");
+        return 1;
     }
-    if (argc - first != 3)
-        return usage(argv[0]);
-    const char *reporter = argv[first];
-    const char *working_directory = argv[first + 1];
-    const char *dump_directory = argv[first + 2];
+    static const char crash_option[] = "--crash=";
+    const char *kind = crash_kinds[0].name;
+    int wait_for_reporter = 0;
+    int first = 1;
+    for (; first < count && strncmp(arguments[first], "--", 2) == 0; ++first) {
+        if (strcmp(arguments[first], "--wait") == 0)
+            wait_for_reporter = 1;
+        else if (strncmp(arguments[first], crash_option, sizeof crash_option - 1) == 0)
+            kind = arguments[first] + sizeof crash_option - 1;
+        else
+            return usage(arguments[0]);
+    }
+    if (count - first != 3)
+        return usage(arguments[0]);
+    const char *reporter = arguments[first];
+    const char *working_directory = arguments[first + 1];
+    const char *dump_directory = arguments[first + 2];
 
-    /* Every path and text the handler needs is made now: after the crash there is no
-       formatting, no allocation and no locale. */
-    static char dump_name[64];
-    snprintf(dump_name, sizeof dump_name, "crash-%ld", (long)time(NULL));
-    static char report_path[4096];
-    if (snprintf(report_path, sizeof report_path, "%s/%s.dmp", dump_directory, dump_name) >=
-        (int)sizeof report_path)
-        return usage(argv[0]);
+    /* Every text the handler needs but the dump's name is made now: after the crash there is
+       no formatting, no allocation and no locale. The name given here is only a placeholder
+       for the one made at crash time. */
     static char system_name[128];
     describe_system(system_name, sizeof system_name);
-    for (size_t i = report_header_size; i < sizeof report; ++i)
-        report[i] = (unsigned char)((i * 2654435761u) >> 24);
-
-    const char *const arguments[] = {"Orvane Studio", "2.4.1",   system_name, "en",
-                                     dump_directory,  dump_name, "",          "1"};
+    const char *const reporter_arguments[] = {"Orvane Studio", "2.4.1",        system_name, "en",
+                                              dump_directory,  "not-crashed-yet", "",       "1"};
     crashreporter_launch_setup setup = {0};
     setup.reporter_path = reporter;
     setup.working_directory = working_directory;
-    setup.arguments = arguments;
-    setup.argument_count = sizeof arguments / sizeof arguments[0];
+    setup.arguments = reporter_arguments;
+    setup.argument_count = sizeof reporter_arguments / sizeof reporter_arguments[0];
     setup.environment = NULL; /* the host's environment as it is now */
 
     static struct crash_plan plan;
@@ -112,19 +123,19 @@ int main(int argc, char *argv[])
                 crashreporter_launch_status_text(prepared));
         return 1;
     }
-    plan.report_path = report_path;
-    plan.report = report;
-    plan.report_size = sizeof report;
+    plan.dump_directory = dump_directory;
     plan.wait_for_reporter = wait_for_reporter;
     if (!install_crash_handler(&plan)) {
         fprintf(stderr, "crashing-host: cannot install the crash handler\n");
         return 1;
     }
 
-    printf("crashing-host: the report file will be %s\n", report_path);
+    printf("crashing-host: dumps go to %s\n", dump_directory);
     fflush(stdout);
-    /* A store through a null pointer; volatile keeps the compiler from dropping it. */
-    volatile int *volatile nowhere = NULL;
-    *nowhere = 42;
-    return 0; /* not reached */
+    if (crash_as(kind)) {
+        fprintf(stderr, "crashing-host: the crash \"%s\" did not happen\n", kind);
+        return 1;
+    }
+    fprintf(stderr, "crashing-host: no crash is called \"%s\"\n", kind);
+    return usage(arguments[0]);
 }
