@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The example host crashes for real, writes its report file from the signal handler and starts
-# the real crashreporter through the launcher; the probe, which reaches the reporter only
-# through the environment the host prepared, presses Upload to the real receiver.
+# The example host crashes for real in the way KIND names, its signal handler writes the
+# stand-in dump under a name made at crash time and starts the real crashreporter on that name
+# through the launcher; the probe, which reaches the reporter only through the environment the
+# host prepared, presses Upload to the real receiver.
 #
-#   crashing_host_e2e.sh CRASHING_HOST CRASHREPORTER CRASHCOLLECTOR PROBE_PRELOAD
+#   crashing_host_e2e.sh CRASHING_HOST CRASHREPORTER CRASHCOLLECTOR PROBE_PRELOAD KIND SIGNAL
 set -euo pipefail
 host=$1
 reporter=$2
 collector=$3
 preload=$4
+kind=$5
+signal=$6
 
 . "$(dirname "$0")/../support/receiver-run.sh"
 mkdir -p "$work/dumps" "$work/state"
@@ -18,20 +21,30 @@ start_receiver "$collector"
 status=0
 QT_QPA_PLATFORM=offscreen LD_PRELOAD=$preload CRASHREPORTER_PROBE_CLOSE=upload \
     CRASHREPORTER_PROBE_REPORT=$work/probe.txt \
-    "$host" --wait "$reporter" "$work/state" "$work/dumps" >"$work/host.out" 2>"$work/host.err" ||
-    status=$?
+    "$host" --wait --crash="$kind" "$reporter" "$work/state" "$work/dumps" \
+    >"$work/host.out" 2>"$work/host.err" || status=$?
 cat "$work/host.out" "$work/host.err"
-[ "$status" -eq $((128 + 11)) ] || fail "the host ended with $status, not by SIGSEGV"
+[ "$status" -eq $((128 + signal)) ] || fail "the host ended with $status, not by signal $signal"
+
+# The handler names the dump; the reporter must be started on that name, not the prepared one.
+report_path=$(sed -n 's/^crashing-host: crashed; writing //p' "$work/host.err")
+name=$(basename "$report_path" .dmp)
+[ "$report_path" = "$work/dumps/$name.dmp" ] || fail "the dump was written to '$report_path'"
+[[ $name =~ ^[0-9a-f]{12}-[0-9a-f]{8}-[0-9a-f]{8}$ ]] || fail "the dump's name '$name' was not made at crash time"
+grep -q "^crashing-host: started the reporter on $name, process" "$work/host.err" ||
+    fail "the reporter was not started on $name"
 grep -q "the reporter exited with code 0" "$work/host.err" || fail "the reporter did not end well"
-
-report_path=$(sed -n 's/^crashing-host: the report file will be //p' "$work/host.out")
-[ -n "$report_path" ] || fail "the host did not name its report file"
-[ ! -e "$report_path" ] || fail "the report file is still there"
 grep -qF "\"lineEdit\":\"$report_path\"" "$work/probe.txt" || fail "the dialog showed another report file"
+[ ! -e "$report_path" ] || fail "the report file is still there"
 
+# The stand-in as the handler writes it: the signature and version, the signal, the body.
+python3 -c '
+import struct, sys
+body = bytes(((i * 2654435761) & 0xFFFFFFFF) >> 24 for i in range(65536 - 12))
+sys.stdout.buffer.write(b"MDMP\x93\xa7\0\0" + struct.pack("<I", int(sys.argv[1])) + body)
+' "$signal" >"$work/expected.dmp"
 stored=$(find "$work/reports" -name upload_file_minidump.dmp)
 [ "$(printf '%s\n' "$stored" | grep -c .)" -eq 1 ] || fail "expected one stored report, found: $stored"
-[ "$(head -c 4 "$stored")" = MDMP ] || fail "the stored report is no minidump"
-[ "$(stat -c %s "$stored")" -eq 65536 ] || fail "the stored report has $(stat -c %s "$stored") bytes"
+cmp "$work/expected.dmp" "$stored" || fail "the stored report differs from the dump the handler wrote"
 [ "$(sed -n 3p "$work/state/checkpoint")" = 1 ] || fail "the checkpoint in the working directory does not count the upload"
-echo "PASS: crashed, reported through the launcher, uploaded, counted and deleted"
+echo "PASS: $kind reached the handler, was reported under its crash-time name, uploaded, counted and deleted"
