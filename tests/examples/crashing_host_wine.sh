@@ -3,20 +3,21 @@
 # The Windows example host under Wine crashes in the way KIND names; its handler writes a real
 # minidump with dbghelp under a name made at crash time, into a folder named outside the ANSI
 # code page, and starts REPORTER on that name through the launcher. The minidump must hold an
-# exception of CODE raised inside the host's own module.
+# exception of CODE raised inside the host's own module, and the host must end with STATUS.
 #
 # With a CRASHCOLLECTOR, REPORTER is the real crashreporter.exe: its dialog is driven on Xvfb
 # to upload to the real receiver, and the minidump is read back from what the receiver stored.
 # Without one, REPORTER is a stand-in that ends with code 7 and the minidump stays in the folder.
 #
-#   crashing_host_wine.sh WINE_RUN CRASHING_HOST REPORTER KIND CODE [CRASHCOLLECTOR]
+#   crashing_host_wine.sh WINE_RUN CRASHING_HOST REPORTER KIND CODE STATUS [CRASHCOLLECTOR]
 set -euo pipefail
 wine_run=$1
 host=$2
 reporter=$3
 kind=$4
 code=$5
-collector=${6:-}
+exit_status=$6
+collector=${7:-}
 here=$(dirname "$0")
 
 . "$here/../support/receiver-run.sh"
@@ -38,8 +39,7 @@ else
     reporter_code=7
 fi
 cat "$work/host.out" "$work/host.err"
-# A process that Windows ends with an exception's code ends with its low byte under Wine.
-[ "$status" -eq $((code & 0xff)) ] || fail "the host ended with $status, not by $code"
+[ "$status" -eq "$exit_status" ] || fail "the host ended with $status, not $exit_status"
 
 name=$(sed -n 's/^crashing-host: started the reporter on \([^,]*\), process .*/\1/p' "$work/host.err")
 [[ $name =~ ^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$ ]] ||
