@@ -96,7 +96,11 @@ static DWORD WINAPI handle_crash(void *unused)
 {
     (void)unused;
     WaitForSingleObject(crash_happened, INFINITE);
-    say("crashing-host: crashed; writing the minidump\n");
+    char thread[9];
+    *put_hex(thread, crashed_thread, 8) = '\0';
+    say("crashing-host: thread ");
+    say(thread);
+    say(" crashed; writing the minidump\n");
     char dump_name[dump_name_capacity];
     if (make_dump_name(dump_name) && write_minidump(dump_name))
         report_crash(crash_plan, dump_name);

@@ -1,16 +1,16 @@
 # SPDX-License-Identifier: MIT
 """Checks a minidump the example host wrote: a minidump by signature and version, an exception
-of the expected code on one of the dump's threads, raised at an address inside the named
-module.
+of the expected code on the thread that crashed (one of the dump's threads), raised at an
+address inside the named module.
 
-    check_minidump.py DUMP MODULE_NAME EXCEPTION_CODE"""
+    check_minidump.py DUMP MODULE_NAME EXCEPTION_CODE THREAD_ID"""
 import ntpath
 import sys
 
 from minidump import VERSION, FormatError, Minidump
 
 
-def check(path, module_name, expected_code):
+def check(path, module_name, expected_code, expected_thread):
     with open(path, "rb") as file:
         dump = Minidump(file.read())
     if dump.version & 0xFFFF != VERSION:
@@ -18,6 +18,8 @@ def check(path, module_name, expected_code):
     exception = dump.exception()
     if exception["code"] != expected_code:
         return f"exception code {exception['code']:#010x}, not {expected_code:#010x}"
+    if exception["thread"] != expected_thread:
+        return f"the exception is on thread {exception['thread']:#x}, not {expected_thread:#x}"
     if exception["thread"] not in dump.thread_ids():
         return f"the exception's thread {exception['thread']} is not among the dump's threads"
     modules = dump.modules()
@@ -36,10 +38,10 @@ def check(path, module_name, expected_code):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         sys.exit(__doc__)
     try:
-        failure = check(sys.argv[1], sys.argv[2], int(sys.argv[3], 0))
+        failure = check(sys.argv[1], sys.argv[2], int(sys.argv[3], 0), int(sys.argv[4], 16))
     except (OSError, FormatError) as error:
         failure = str(error)
     if failure:

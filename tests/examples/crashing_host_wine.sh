@@ -3,7 +3,8 @@
 # The Windows example host under Wine crashes in the way KIND names; its handler writes a real
 # minidump with dbghelp under a name made at crash time, into a folder named outside the ANSI
 # code page, and starts REPORTER on that name through the launcher. The minidump must hold an
-# exception of CODE raised inside the host's own module, and the host must end with STATUS.
+# exception of CODE on the thread that crashed, raised inside the host's own module, and the
+# host must end with STATUS.
 #
 # With a CRASHCOLLECTOR, REPORTER is the real crashreporter.exe: its dialog is driven on Xvfb
 # to upload to the real receiver, and the minidump is read back from what the receiver stored.
@@ -41,6 +42,8 @@ fi
 cat "$work/host.out" "$work/host.err"
 [ "$status" -eq "$exit_status" ] || fail "the host ended with $status, not $exit_status"
 
+thread=$(sed -n 's/^crashing-host: thread \([0-9a-f]*\) crashed; writing the minidump$/\1/p' "$work/host.err")
+[ -n "$thread" ] || fail "the handler did not run"
 name=$(sed -n 's/^crashing-host: started the reporter on \([^,]*\), process .*/\1/p' "$work/host.err")
 [[ $name =~ ^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$ ]] ||
     fail "the reporter was not started on a name made at crash time: '$name'"
@@ -56,5 +59,5 @@ else
     [ "$(ls "$dumps")" = "$name.dmp" ] || fail "the dump folder holds: $(ls "$dumps")"
     stored="$dumps/$name.dmp"
 fi
-python3 "$here/check_minidump.py" "$stored" "$(basename "$host")" "$code"
+python3 "$here/check_minidump.py" "$stored" "$(basename "$host")" "$code" "$thread"
 echo "PASS: $kind reached the handler, its minidump was written under its crash-time name and read back"
