@@ -1,9 +1,27 @@
 // SPDX-License-Identifier: MIT
-// POSIX: prepare copies everything into the launcher; start uses only async-signal-safe calls
-// on that storage, since it runs in a signal handler of a crashed process whose heap and
-// locks may be broken.
+// Linux: prepare copies everything into the launcher and reserves what a start needs; start
+// uses only async-signal-safe calls on that storage, since it runs in a signal handler of a
+// crashed process whose heap and locks may be broken.
+//
+// The reporter's process is made with clone(CLONE_VM | CLONE_VFORK): it shares the host's
+// memory until execve, on a stack reserved at prepare time, and the host's thread sleeps until
+// then. Copying the page tables as fork does costs as much as the host is large (hundreds of
+// milliseconds for a host of some GiB) and may fail in a crashed process short of memory;
+// this costs the same for any host. posix_spawn would share memory too, but glibc's takes
+// locks and allocates on some paths (its file actions, its search of PATH), which a crashed
+// process cannot afford, so the child's steps are our own. glibc's clone is only the system
+// call and the few instructions that move the new process onto its stack and into
+// becomeReporter; it takes no lock and runs no atfork handler. Everything the child does
+// goes through syscall(): no libc function that keeps state, takes a lock or is wrapped by a
+// sanitizer runs in memory the host shares. The child changes nothing of the host but errno
+// of the sleeping thread, which is read back right after.
+//
+// Only symbols of glibc 2.28 and older are used, so a host built on a newer system still
+// runs on the older ones that makers support; close_range goes through its system call
+// number.
 #include "LauncherCore.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -13,13 +31,73 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char **environ;
+
+namespace {
+
+// The child's code is not instrumented by AddressSanitizer: it runs on a stack the sanitizer
+// does not know, and the shadow memory it would write is the host's.
+#if defined(__SANITIZE_ADDRESS__)
+#define CHILD_CODE __attribute__((no_sanitize_address, noinline))
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CHILD_CODE __attribute__((no_sanitize_address, noinline))
+#endif
+#endif
+#ifndef CHILD_CODE
+#define CHILD_CODE
+#endif
+
+// The child needs a few hundred bytes; the rest is margin for what a compiler may add.
+constexpr size_t childStackSize = 64 * 1024;
+
+// The stack the new process runs on until execve, with an inaccessible page below it so that
+// an overflow faults instead of writing into the host's memory.
+class ChildStack
+{
+public:
+    ChildStack()
+    {
+        pageSize_ = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        mapped_ = ::mmap(nullptr, pageSize_ + childStackSize, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (mapped_ == MAP_FAILED) {
+            mapped_ = nullptr;
+            return;
+        }
+        ::mprotect(mapped_, pageSize_, PROT_NONE);
+        // Touched now, so that the crash does not need fresh pages.
+        char *const stack = static_cast<char *>(mapped_) + pageSize_;
+        for (size_t at = 0; at < childStackSize; at += pageSize_)
+            stack[at] = 0;
+    }
+    ~ChildStack()
+    {
+        if (mapped_)
+            ::munmap(mapped_, pageSize_ + childStackSize);
+    }
+    ChildStack(const ChildStack &) = delete;
+    ChildStack &operator=(const ChildStack &) = delete;
+
+    bool isValid() const noexcept { return mapped_ != nullptr; }
+    /// Stacks grow down on every processor Linux runs this on: the new process starts at the top.
+    void *top() const noexcept { return static_cast<char *>(mapped_) + pageSize_ + childStackSize; }
+
+private:
+    size_t pageSize_ = 0;
+    void *mapped_ = nullptr;
+};
+
+} // namespace
 
 namespace launcher {
 
@@ -34,6 +112,7 @@ struct Platform
     // without allocating.
     std::array<char, CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY + 1> dumpDirectory;
     std::array<char, CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY + 1> dumpName;
+    ChildStack stack;
     int descriptorLimit = 0; // where closing descriptors one by one stops
     pid_t pid = 0;
 };
@@ -64,17 +143,22 @@ bool resolve(const char *path, std::string &resolved)
     return true;
 }
 
+// statx, not stat: glibc 2.33 made stat a symbol of its own, which older systems lack.
+bool hasType(const std::string &path, mode_t type)
+{
+    struct statx status;
+    return ::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE, &status) == 0 &&
+           (status.stx_mode & S_IFMT) == type;
+}
+
 bool isRunnableFile(const std::string &path)
 {
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
+    return hasType(path, S_IFREG) && ::access(path.c_str(), X_OK) == 0;
 }
 
 bool isDirectory(const std::string &path)
 {
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return hasType(path, S_IFDIR);
 }
 
 // Pointers into texts, taken once texts no longer grows.
@@ -99,8 +183,38 @@ int descriptorLimit()
     return static_cast<int>(limit.rlim_cur);
 }
 
+// Whether execve can take these arguments and this environment, as Linux counts them: each
+// text with its zero and a pointer to it, and the program's path, within sysconf's ARG_MAX
+// (which Linux caps at 6 MiB however large the stack limit is), and no text longer than
+// MAX_ARG_STRLEN, 32 pages. The dump directory and name count at their capacity, so that no
+// start_dump can go beyond.
+bool withinExecLimits(const Platform &launcher)
+{
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const size_t longestText = 32 * static_cast<size_t>(pageSize);
+    const long argMax = ::sysconf(_SC_ARG_MAX);
+    const size_t linuxCap = 6 * 1024 * 1024;
+    const size_t limit = argMax > 0 ? std::min(static_cast<size_t>(argMax), linuxCap) : linuxCap;
+
+    size_t total = launcher.reporter.size() + 1 + 2 * sizeof(char *);
+    const auto add = [&](size_t length) {
+        total += length + 1 + sizeof(char *);
+        return length + 1 <= longestText;
+    };
+    bool fits = add(launcher.reporter.size());
+    for (size_t i = 0; i < launcher.texts.size(); ++i) {
+        size_t length = launcher.texts[i].size();
+        if (i == launcher::dumpDirectoryArgument || i == launcher::dumpNameArgument)
+            length = std::max<size_t>(length, CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY);
+        fits = add(length) && fits;
+    }
+    return fits && total <= limit;
+}
+
 crashreporter_launch_status prepare(const crashreporter_launch_setup &setup, Platform &launcher)
 {
+    if (!launcher.stack.isValid())
+        return CRASHREPORTER_LAUNCH_NO_MEMORY;
     if (!resolve(setup.reporter_path, launcher.reporter) || !isRunnableFile(launcher.reporter))
         return CRASHREPORTER_LAUNCH_REPORTER_MISSING;
     if (!resolve(setup.working_directory, launcher.directory) || !isDirectory(launcher.directory))
@@ -112,6 +226,8 @@ crashreporter_launch_status prepare(const crashreporter_launch_setup &setup, Pla
     size_t variables = 0;
     for (; environment && environment[variables]; ++variables)
         launcher.texts.emplace_back(environment[variables]);
+    if (!withinExecLimits(launcher))
+        return CRASHREPORTER_LAUNCH_TOO_LARGE;
 
     launcher.argv = pointers(launcher.texts, 0, setup.argument_count, &launcher.reporter);
     launcher.envp = pointers(launcher.texts, setup.argument_count, variables, nullptr);
@@ -137,84 +253,129 @@ void placeDumpText(Platform &launcher, size_t argument, const char *given,
     slot = reserved.data();
 }
 
-int forkProcess()
+// The kernel's signal set: 64 signals on every processor but MIPS, whose 128 Linux builds
+// this launcher for no one.
+using KernelSignalSet = unsigned long long;
+static_assert(sizeof(KernelSignalSet) == 8, "the kernel's signal set is 64 bits");
+constexpr KernelSignalSet allSignals = ~KernelSignalSet{0};
+constexpr KernelSignalSet noSignals = 0;
+
+// The kernel's struct sigaction (handler, flags, restorer, mask on the processors that have
+// a restorer, handler, flags, mask on the others): all zero is SIG_DFL with no flags and an
+// empty mask on either.
+struct KernelSignalAction
 {
-#ifdef CRASHREPORTER_HAVE__FORK
-    // Unlike fork, _Fork runs no atfork handlers (which may take the locks of a crashed
-    // heap), and is async-signal-safe.
-    return ::_Fork();
-#else
-    return ::fork();
-#endif
+    unsigned long words[4];
+};
+
+CHILD_CODE long setSignalMask(const KernelSignalSet &set, KernelSignalSet *old) noexcept
+{
+    return ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &set, old, sizeof set);
 }
 
-void closeDescriptors(int first, int last, int limit)
+struct ChildStart
+{
+    const Platform *launcher;
+    int pipe[2]; // the failure pipe, -1 for both without one
+};
+
+[[noreturn]] CHILD_CODE void failChild(int report) noexcept
+{
+    const int error = errno;
+    if (report >= 0) {
+        while (::syscall(SYS_write, report, &error, sizeof error) < 0 && errno == EINTR) {
+        }
+    }
+    ::syscall(SYS_exit_group, 127);
+    __builtin_unreachable();
+}
+
+CHILD_CODE bool isClosed(int fd) noexcept
+{
+    return ::syscall(SYS_fcntl, fd, F_GETFD) < 0 && errno == EBADF;
+}
+
+CHILD_CODE void closeDescriptors(int first, int last, int limit) noexcept
 {
     if (first > last)
         return;
-#ifdef CRASHREPORTER_HAVE_CLOSE_RANGE
-    if (::close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0) == 0)
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, static_cast<unsigned>(first), static_cast<unsigned>(last), 0u) ==
+        0)
         return;
 #endif
     // Kernels before 5.9 have no close_range; close one by one up to the limit noted at prepare.
     for (int fd = first; fd <= last && fd < limit; ++fd)
-        ::close(fd);
+        ::syscall(SYS_close, fd);
 }
 
-[[noreturn]] void failChild(int report)
+// In the new process, which shares the host's memory until execve. The host's signals were
+// all blocked before the clone, so no handler of the host runs here; the handlers go back to
+// their defaults first, then the mask is emptied, which execve would otherwise keep.
+CHILD_CODE int becomeReporter(void *argument) noexcept
 {
-    const int error = errno;
-    ssize_t written;
-    do {
-        written = ::write(report, &error, sizeof error);
-    } while (written < 0 && errno == EINTR);
-    ::_exit(127);
-}
+    const ChildStart &start = *static_cast<const ChildStart *>(argument);
+    const Platform &launcher = *start.launcher;
+    int report = start.pipe[1];
+    // The host's end goes first: it may sit on a closed standard descriptor, which the
+    // reporter must find opened on /dev/null instead.
+    if (start.pipe[0] >= 0)
+        ::syscall(SYS_close, start.pipe[0]);
 
-// In the new process. The host's handlers go first, so that no signal runs host code here;
-// then the signal mask of the crash handler is lifted, which execve would otherwise keep.
-[[noreturn]] void becomeReporter(const Platform &launcher, int report)
-{
-    struct sigaction defaults = {};
-    defaults.sa_handler = SIG_DFL;
+    const KernelSignalAction defaults = {};
     for (int signal = 1; signal < NSIG; ++signal)
-        ::sigaction(signal, &defaults, nullptr);
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::syscall(SYS_rt_sigaction, signal, &defaults, nullptr, sizeof(KernelSignalSet));
+    setSignalMask(noSignals, nullptr);
 
     // Its own session: a hang-up or Ctrl+C meant for the host's terminal does not end it.
-    ::setsid();
+    ::syscall(SYS_setsid);
 
     // With a standard descriptor closed, the pipe may sit in its place; move it above them.
-    if (report <= STDERR_FILENO) {
-        const int moved = ::fcntl(report, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (report >= 0 && report <= STDERR_FILENO) {
+        const long moved = ::syscall(SYS_fcntl, report, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
         if (moved < 0)
             failChild(report);
-        ::close(report);
-        report = moved;
+        ::syscall(SYS_close, report);
+        report = static_cast<int>(moved);
     }
     // A standard descriptor the host had closed reads from and writes to /dev/null, so that
     // the first file the reporter opens does not take its place.
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) < 0)
+        if (isClosed(fd) && ::syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR) < 0)
             failChild(report);
     }
-    closeDescriptors(STDERR_FILENO + 1, report - 1, launcher.descriptorLimit);
-    closeDescriptors(report + 1, INT_MAX, launcher.descriptorLimit);
+    if (report >= 0) {
+        closeDescriptors(STDERR_FILENO + 1, report - 1, launcher.descriptorLimit);
+        closeDescriptors(report + 1, INT_MAX, launcher.descriptorLimit);
+    } else {
+        closeDescriptors(STDERR_FILENO + 1, INT_MAX, launcher.descriptorLimit);
+    }
 
-    if (::chdir(launcher.directory.c_str()) != 0)
+    if (::syscall(SYS_chdir, launcher.directory.c_str()) != 0)
         failChild(report);
-    ::execve(launcher.reporter.c_str(), launcher.argv.data(), launcher.envp.data());
+    ::syscall(SYS_execve, launcher.reporter.c_str(), launcher.argv.data(), launcher.envp.data());
     failChild(report);
 }
 
-crashreporter_launch_status closeBoth(const int pipe[2], int error, int &osError) noexcept
+// Makes the reporter's process and returns once it runs the program or has failed (then a
+// word in the pipe says why), or -1 with errno.
+pid_t cloneReporter(Platform &launcher, const int pipe[2]) noexcept
+{
+    KernelSignalSet hostMask = 0;
+    setSignalMask(allSignals, &hostMask);
+    ChildStart start = {&launcher, {pipe[0], pipe[1]}};
+    const pid_t pid =
+        ::clone(becomeReporter, launcher.stack.top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    const int error = errno;
+    setSignalMask(hostMask, nullptr);
+    errno = error;
+    return pid;
+}
+
+void closePipe(const int pipe[2]) noexcept
 {
     ::close(pipe[0]);
     ::close(pipe[1]);
-    osError = error;
-    return CRASHREPORTER_LAUNCH_START_FAILED;
 }
 
 } // namespace
@@ -233,23 +394,27 @@ crashreporter_launch_status startProcess(Platform &platform, const DumpTexts &du
 {
     placeDumpText(platform, dumpDirectoryArgument, dump.directory, platform.dumpDirectory);
     placeDumpText(platform, dumpNameArgument, dump.name, platform.dumpName);
+
     // The child reports a failed step through this pipe; close-on-exec ends it without a word
-    // once the reporter runs, so the host knows which of the two happened.
-    int report[2];
-    if (::pipe(report) != 0) {
+    // once the reporter runs, so the host knows which of the two happened. Close-on-exec from
+    // its making, so that another thread's start of a program in between does not keep it.
+    // With the descriptor table full there is no pipe, and the reporter starts all the same.
+    int report[2] = {-1, -1};
+    const bool confirmed = ::pipe2(report, O_CLOEXEC) == 0;
+    if (!confirmed)
+        report[0] = report[1] = -1;
+    const pid_t pid = cloneReporter(platform, report);
+    if (pid < 0) {
         osError = errno;
+        if (confirmed)
+            closePipe(report);
         return CRASHREPORTER_LAUNCH_START_FAILED;
     }
-    if (::fcntl(report[0], F_SETFD, FD_CLOEXEC) != 0 ||
-        ::fcntl(report[1], F_SETFD, FD_CLOEXEC) != 0)
-        return closeBoth(report, errno, osError);
-    const pid_t pid = forkProcess();
-    if (pid < 0)
-        return closeBoth(report, errno, osError);
-    if (pid == 0) {
-        ::close(report[0]);
-        becomeReporter(platform, report[1]);
-    }
+    platform.pid = pid;
+    processId = pid;
+    if (!confirmed)
+        return CRASHREPORTER_LAUNCH_STARTED_UNCONFIRMED;
+
     ::close(report[1]);
     int childError = 0;
     ssize_t got;
@@ -257,16 +422,15 @@ crashreporter_launch_status startProcess(Platform &platform, const DumpTexts &du
         got = ::read(report[0], &childError, sizeof childError);
     } while (got < 0 && errno == EINTR);
     ::close(report[0]);
-    if (got > 0) {
-        int status;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        osError = childError;
-        return CRASHREPORTER_LAUNCH_START_FAILED;
+    if (got <= 0)
+        return CRASHREPORTER_LAUNCH_OK;
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    platform.pid = pid;
-    processId = pid;
-    return CRASHREPORTER_LAUNCH_OK;
+    platform.pid = 0;
+    processId = 0;
+    osError = childError;
+    return CRASHREPORTER_LAUNCH_START_FAILED;
 }
 
 crashreporter_launch_status waitProcess(Platform &platform, int &exitCode, int &osError) noexcept
@@ -276,6 +440,12 @@ crashreporter_launch_status waitProcess(Platform &platform, int &exitCode, int &
     do {
         ended = ::waitpid(platform.pid, &status, 0);
     } while (ended < 0 && errno == EINTR);
+    if (ended < 0 && errno == ECHILD) {
+        // With SIGCHLD ignored the system reaps the reporter itself; waitpid returns once it
+        // has ended, without its exit code.
+        platform.pid = 0;
+        return CRASHREPORTER_LAUNCH_EXIT_CODE_UNKNOWN;
+    }
     if (ended < 0) {
         osError = errno;
         return CRASHREPORTER_LAUNCH_WAIT_FAILED;

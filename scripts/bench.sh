@@ -5,7 +5,9 @@
 #     wall time (hyperfine) and peak RSS (GNU time), to a local nginx that reads every byte;
 #   - start-up to the first paint of the real dialog against a minimal Qt dialog, offscreen
 #     and under Xvfb, and its instruction count (valgrind's callgrind);
-#   - the multipart encoder against a plain read of the same 64 MiB file (Google Benchmark).
+#   - the multipart encoder against a plain read of the same 64 MiB file (Google Benchmark);
+#   - the launcher's start until the reporter's execve against posix_spawn, with the host
+#     holding 0 to 4 GiB of memory (60 runs by default; the host needs 4 GiB free).
 # The table also goes to build/bench/results.md; the raw exports stay in build/bench/results/.
 #   scripts/bench.sh
 # BENCH_RUNS (default 10) sets the runs per measurement; the 512 MiB upload takes a third.
@@ -163,5 +165,13 @@ echo "== encoder throughput"
 "$programs/encode_benchmark" "$build/data/dump-64.bin" --benchmark_repetitions="$runs" \
     --benchmark_out="$results/encode.json" --benchmark_out_format=json >/dev/null 2>&1
 
-python3 "$root/bench/results_table.py" "$results" | tee "$build/results.md"
+echo "== launcher start until execve, host holding up to 4 GiB"
+launcher_runs=$(( runs * 6 ))
+"$programs/launcher_benchmark" "$launcher_runs" > "$results/launcher.md"
+
+{
+    python3 "$root/bench/results_table.py" "$results"
+    echo
+    cat "$results/launcher.md"
+} | tee "$build/results.md"
 echo "(written to $build/results.md)"

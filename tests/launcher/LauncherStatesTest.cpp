@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -29,6 +35,14 @@ std::ostream &operator<<(std::ostream &out, const RefusedSetup &row)
 
 const std::vector<const char *> nineArguments{"Orvane",  "2.4.1", "Linux", "en",   "dumps",
                                               "crash-1", "",      "1",     "extra"};
+#ifndef _WIN32
+// Linux's MAX_ARG_STRLEN: the longest text with its zero that execve takes.
+size_t longestText()
+{
+    return 32 * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+#endif
+
 const std::vector<const char *> withNull{"Orvane", "2.4.1", nullptr, "en", "dumps", "crash-1"};
 // The setup's text must outlive prepare; these live as long as the test program.
 std::string missingPath, notRunnablePath;
@@ -51,6 +65,47 @@ const RefusedSetup refusedSetups[] = {
          s.reporter_path = notRunnablePath.c_str();
      },
      CRASHREPORTER_LAUNCH_REPORTER_MISSING},
+    {"argument_of_32_pages",
+     [](crashreporter_launch_setup &s, const fs::path &) {
+         static const std::string text(longestText() + 1, 'x');
+         static std::vector<const char *> arguments = eightArguments;
+         arguments[6] = text.c_str();
+         s.arguments = arguments.data();
+     },
+     CRASHREPORTER_LAUNCH_TOO_LARGE},
+    {"variable_of_32_pages",
+     [](crashreporter_launch_setup &s, const fs::path &) {
+         static const std::string text = "BIG=" + std::string(longestText() - 3, 'x');
+         static const char *const environment[] = {"A=1", text.c_str(), nullptr};
+         s.environment = environment;
+     },
+     CRASHREPORTER_LAUNCH_TOO_LARGE},
+    {"environment_beyond_arg_max",
+     [](crashreporter_launch_setup &s, const fs::path &) {
+         static const std::string text = "PART=" + std::string(longestText() / 2, 'x');
+         static std::vector<const char *> environment(
+             static_cast<size_t>(::sysconf(_SC_ARG_MAX)) / text.size() + 1, text.c_str());
+         environment.push_back(nullptr);
+         s.environment = environment.data();
+     },
+     CRASHREPORTER_LAUNCH_TOO_LARGE},
+    // Fits as prepared, not once start_dump fills the room of the dump directory and name.
+    {"beyond_arg_max_with_the_dump_texts",
+     [](crashreporter_launch_setup &s, const fs::path &) {
+         static const std::string part = "PART=" + std::string(longestText() / 2, 'x');
+         static std::vector<const char *> environment;
+         static std::string rest;
+         const size_t target = static_cast<size_t>(::sysconf(_SC_ARG_MAX)) - 4096;
+         const size_t entry = part.size() + 1 + sizeof(char *);
+         size_t used = 0;
+         for (; used + 2 * entry < target; used += entry)
+             environment.push_back(part.c_str());
+         rest = "REST=" + std::string(target - used - sizeof(char *) - 1 - 5, 'x');
+         environment.push_back(rest.c_str());
+         environment.push_back(nullptr);
+         s.environment = environment.data();
+     },
+     CRASHREPORTER_LAUNCH_TOO_LARGE},
 #else
     {"text_not_utf8",
      [](crashreporter_launch_setup &s, const fs::path &) {
@@ -213,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P(Launcher, TooLongDumpTextTest, testing::ValuesIn(tooLon
 struct FailedStart
 {
     const char *name;
-    bool removeReporter; // else the working directory goes
+    void (*spoil)(const fs::path &reporter, const fs::path &directory);
+    int error; // the errno of the step that fails on Linux; on Windows any error
 };
 
 std::ostream &operator<<(std::ostream &out, const FailedStart &row)
@@ -221,11 +277,24 @@ std::ostream &operator<<(std::ostream &out, const FailedStart &row)
     return out << row.name;
 }
 
+// clang-format off
+const FailedStart failedStarts[] = {
+    {"reporter_gone",           [](const fs::path &r, const fs::path &) { fs::remove(r); },                              ENOENT},
+    {"directory_gone",          [](const fs::path &, const fs::path &d) { fs::remove(d); },                              ENOENT},
+#ifndef _WIN32
+    {"reporter_not_executable", [](const fs::path &r, const fs::path &) { fs::permissions(r, fs::perms::owner_read); }, EACCES},
+    {"reporter_not_a_program",  [](const fs::path &r, const fs::path &) { std::ofstream(r, std::ios::trunc) << "\x7f" "ELF garbage"; }, ENOEXEC},
+    {"directory_now_a_file",    [](const fs::path &, const fs::path &d) { fs::remove(d); std::ofstream(d) << "file"; }, ENOTDIR},
+#endif
+};
+// clang-format on
+
 class FailedStartTest : public LauncherTest, public testing::WithParamInterface<FailedStart>
 {
 };
 
-// What was there at prepare may be gone at the crash; the start says so and can be tried again.
+// What was there at prepare may be gone at the crash; the start says why, with the error of
+// the step that failed, and can be tried again.
 TEST_P(FailedStartTest, reportsTheSystemsErrorAndLeavesTheLauncherAsItWas)
 {
     const fs::path inner = work / "inner";
@@ -234,26 +303,28 @@ TEST_P(FailedStartTest, reportsTheSystemsErrorAndLeavesTheLauncherAsItWas)
     setup.working_directory = innerDirectory.c_str();
     Launcher launcher = prepared();
     ASSERT_TRUE(launcher);
-    const fs::path moved = work / "moved";
-    if (GetParam().removeReporter)
-        fs::rename(reporter, moved);
-    else
-        fs::rename(inner, moved);
+    GetParam().spoil(reporter, inner);
 
     EXPECT_EQ(crashreporter_launcher_start(launcher.get()), CRASHREPORTER_LAUNCH_START_FAILED);
+#ifdef _WIN32
     EXPECT_NE(crashreporter_launcher_os_error(launcher.get()), 0);
+#else
+    EXPECT_EQ(crashreporter_launcher_os_error(launcher.get()), GetParam().error)
+        << std::strerror(crashreporter_launcher_os_error(launcher.get()));
+#endif
     EXPECT_EQ(crashreporter_launcher_process_id(launcher.get()), 0);
     EXPECT_EQ(crashreporter_launcher_wait(launcher.get(), nullptr),
               CRASHREPORTER_LAUNCH_NOT_STARTED);
 
-    fs::rename(moved, GetParam().removeReporter ? fs::path(reporter) : inner);
+    fs::remove(inner);
+    fs::create_directories(inner);
+    fs::remove(reporter);
+    fs::copy_file(STAND_IN_REPORTER, reporter);
     int exitCode = -1;
     ASSERT_EQ(crashreporter_launcher_start(launcher.get()), CRASHREPORTER_LAUNCH_OK);
     EXPECT_EQ(crashreporter_launcher_wait(launcher.get(), &exitCode), CRASHREPORTER_LAUNCH_OK);
     EXPECT_EQ(exitCode, 7);
 }
-
-const FailedStart failedStarts[] = {{"reporter_gone", true}, {"working_directory_gone", false}};
 
 INSTANTIATE_TEST_SUITE_P(Launcher, FailedStartTest, testing::ValuesIn(failedStarts),
                          [](const auto &info) { return std::string(info.param.name); });

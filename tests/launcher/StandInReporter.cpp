@@ -3,8 +3,8 @@
 // seventh) says how it ends: "sleep" sleeps 20 seconds, "signal N" dies by signal N, anything
 // else exits with code 7 at once. On Linux it first writes what it received into its working
 // directory: "received-arguments" and "received-environment" (each entry ended by a zero byte)
-// and "received-process" (a line "ignored HEX" with the ignored signals, then one line
-// "fd N TARGET" for each open descriptor).
+// and "received-process" (lines "ignored HEX" and "blocked HEX" with the ignored and the
+// blocked signals, then one line "fd N TARGET" for each open descriptor).
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -36,6 +36,8 @@ void record(int argc, char **argv)
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("SigIgn:", 0) == 0)
             process << "ignored " << line.substr(line.find_first_not_of(" \t", 7)) << '\n';
+        if (line.rfind("SigBlk:", 0) == 0)
+            process << "blocked " << line.substr(line.find_first_not_of(" \t", 7)) << '\n';
     }
     for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code unreadable;
