@@ -6,13 +6,13 @@
 # the texts were made from.
 #
 #   windows_notices.sh NM PROGRAM THIRD-PARTY-LICENSES.txt
-set -uo pipefail
 nm=$1
 program=$2
 notices=$3
+# shellcheck source-path=SCRIPTDIR source=checks.sh
+. "$(dirname "$0")/checks.sh"
 
-symbols=$(mktemp)
-trap 'rm -f "$symbols"' EXIT
+symbols=$scratch/symbols
 "$nm" -P --defined-only "$program" | cut -d' ' -f1 >"$symbols"
 [ -s "$symbols" ] || { echo "FAIL: $program has no symbols" >&2; exit 1; }
 
@@ -25,7 +25,6 @@ section() {
         { before_last = last; last = $0 }' "$notices"
 }
 
-failures=0
 # component | a symbol of its code (regular expression) | section title | phrase of its licence text
 rows=(
     "FreeType|^FT_Init_FreeType$|^Freetype 2 \\(in Qt\\)|The FreeType Project LICENSE"
@@ -51,11 +50,9 @@ for row in "${rows[@]}"; do
     # grep reads the whole section: an early exit would fail the pipeline through awk's SIGPIPE.
     section "$title" | grep -F "$phrase" >/dev/null && has_text=yes
     if [ "$linked" != "$has_text" ]; then
-        echo "FAIL ($name): code in the program: $linked, licence text in the notices: $has_text" >&2
-        failures=$((failures + 1))
+        fail "$name" "code in the program: $linked, licence text in the notices: $has_text"
     else
         echo "ok: $name (in the program: $linked)"
     fi
 done
-[ "$failures" -eq 0 ] || exit 1
-echo "PASS: ${#rows[@]} components"
+passed "${#rows[@]} components"

@@ -5,21 +5,17 @@
 # preset's own configure with the example settings warns about them, as the Linux release does.
 #
 #   windows_release.sh CMAKE SOURCE_DIR OBJDUMP
-set -uo pipefail
 cmake=$1
 source_dir=$2
 objdump=$3
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() { echo "FAIL: $1" >&2; failures=$((failures + 1)); }
+# shellcheck source-path=SCRIPTDIR source=checks.sh
+. "$(dirname "$0")/checks.sh"
 
 cd "$source_dir" || exit 1
 "$cmake" --preset windows-release -B "$scratch/defaults" >"$scratch/defaults.log" 2>&1 ||
     { cat "$scratch/defaults.log" >&2; exit 1; }
 grep -A3 "^CMake Warning" "$scratch/defaults.log" | grep -q "example settings" ||
-    fail "the example settings gave no warning: $(cat "$scratch/defaults.log")"
+    fail defaults "the example settings gave no warning: $(cat "$scratch/defaults.log")"
 
 build=$scratch/maker
 "$cmake" --preset windows-release -B "$build" \
@@ -27,17 +23,16 @@ build=$scratch/maker
     -DCRASHREPORTER_SUPPORT_EMAIL=crash-reports@orvane.test \
     -DCRASHREPORTER_WEBSITE=https://www.orvane.test/support >"$scratch/maker.log" 2>&1 ||
     { cat "$scratch/maker.log" >&2; exit 1; }
-! grep -q "^CMake Warning" "$scratch/maker.log" || fail "warning with a maker's settings: $(cat "$scratch/maker.log")"
+! grep -q "^CMake Warning" "$scratch/maker.log" || fail settings "warning with a maker's settings: $(cat "$scratch/maker.log")"
 "$cmake" --build "$build" -j 4 --target crashreporter >"$scratch/build.log" 2>&1 ||
     { tail -n 40 "$scratch/build.log" >&2; exit 1; }
 
 program=$build/app/crashreporter.exe
 size=$(stat -c %s "$program")
-[ "$size" -le $((20 * 1024 * 1024)) ] || fail "the program has $size bytes, over 20 MB"
+[ "$size" -le $((20 * 1024 * 1024)) ] || fail size "the program has $size bytes, over 20 MB"
 debug_sections=$("$objdump" -h "$program" | awk '$2 ~ /^\.debug_/ { print $2 }')
-[ -z "$debug_sections" ] || fail "debug sections: $(echo "$debug_sections" | tr '\n' ' ')"
+[ -z "$debug_sections" ] || fail sections "debug sections: $(echo "$debug_sections" | tr '\n' ' ')"
 # The plugin's class name is in its metadata, which stripping keeps.
-! grep -q QOffscreenIntegrationPlugin "$program" || fail "the offscreen platform plugin is linked in"
+! grep -q QOffscreenIntegrationPlugin "$program" || fail plugins "the offscreen platform plugin is linked in"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "PASS: windows-release: $size bytes, no debug sections, no offscreen plugin"
+passed "windows-release: $size bytes, no debug sections, no offscreen plugin"
