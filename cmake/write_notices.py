@@ -29,12 +29,16 @@ RULE = "=" * 79
 
 
 def debian_package(path):
-    """The Debian package that installed path, or None."""
-    result = subprocess.run(["dpkg-query", "-S", os.path.realpath(path)],
-                            capture_output=True, text=True, check=False)
-    if result.returncode != 0:
-        return None
-    return result.stdout.split(":", 1)[0].strip()
+    """The Debian package that installed path, or None. The file a link names is the library's;
+    with /usr merged, dpkg knows a file of /lib only by that name."""
+    real = os.path.realpath(path)
+    candidates = [real] + ([real[len("/usr"):]] if real.startswith("/usr/") else [])
+    for candidate in candidates:
+        result = subprocess.run(["dpkg-query", "-S", candidate],
+                                capture_output=True, text=True, check=False)
+        if result.returncode == 0:
+            return result.stdout.split(":", 1)[0].strip()
+    return None
 
 
 def copyright_file(package):
@@ -150,10 +154,13 @@ class Notices:
             for name in re.findall(re.escape(COMMON_LICENSES) + r"/([A-Za-z0-9.+-]*[A-Za-z0-9])", read_text(path)):
                 if name not in names:
                     names.append(name)
+        written = set()
         for name in names:
-            path = os.path.join(COMMON_LICENSES, name)
-            if os.path.isfile(path):
-                self.add(f"Licence text: {name} ({path})", [], path)
+            # "GPL" and "LGPL" are links to the latest versions, named already.
+            path = os.path.realpath(os.path.join(COMMON_LICENSES, name))
+            if os.path.isfile(path) and path not in written:
+                written.add(path)
+                self.add(f"Licence text: {os.path.basename(path)} ({path})", [], path)
 
     def write(self, output, header):
         with open(output, "w", encoding="utf-8") as out:

@@ -22,6 +22,9 @@ grep -q "The Orvane crash reporter developers" "$prefix/$docs/LICENSE"
 # Qt, in every program, is under the LGPL-3.0, which asks for its text and the GPL-3.0's.
 grep -q "GNU LESSER GENERAL PUBLIC LICENSE" "$prefix/$docs/THIRD-PARTY-LICENSES.txt"
 grep -q "How to Apply These Terms to Your New Programs" "$prefix/$docs/THIRD-PARTY-LICENSES.txt"
+# What this Linux program loads: Qt and libcurl, by their Debian copyright files.
+grep -q "Copyright: .*The Qt Company" "$prefix/$docs/THIRD-PARTY-LICENSES.txt"
+grep -q "Copyright: .*Daniel Stenberg" "$prefix/$docs/THIRD-PARTY-LICENSES.txt"
 
 development=$(mktemp -d)
 trap 'rm -rf "$prefix" "$development"' EXIT
