@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Reads the symbols of the Windows program and checks the generated licence texts against
-# them: a component whose code is in the program has a section with its licence text, and one
-# whose code is not has none. The symbols come from the program itself, not from the link map
-# the texts were made from.
+# Installs the Runtime component of the Windows build and checks the installed licence texts
+# against the symbols of the installed program: a component whose code is in the program has
+# a section with its licence text, and one whose code is not has none. The symbols come from
+# the program itself, not from the link map the texts were made from.
 #
-#   windows_notices.sh NM PROGRAM THIRD-PARTY-LICENSES.txt
+#   windows_notices.sh NM CMAKE BUILD_DIR PROGRAM_FILE_NAME
 nm=$1
-program=$2
-notices=$3
+cmake=$2
+build=$3
 # shellcheck source-path=SCRIPTDIR source=checks.sh
 . "$(dirname "$0")/checks.sh"
+
+"$cmake" --install "$build" --component Runtime --prefix "$scratch/prefix" >/dev/null || exit 1
+program=$scratch/prefix/bin/$4
+notices=$scratch/prefix/share/doc/CrashReporter/THIRD-PARTY-LICENSES.txt
+[ -f "$notices" ] || { echo "FAIL: no THIRD-PARTY-LICENSES.txt installed" >&2; exit 1; }
 
 symbols=$scratch/symbols
 "$nm" -P --defined-only "$program" | cut -d' ' -f1 >"$symbols"
