@@ -47,17 +47,20 @@ function(crashreporter_add_source_offer program)
             string(APPEND CRASHREPORTER_QT_SOURCE_ROWS
                 "| (missing) | the source of the Qt in `${CRASHREPORTER_QT_WINDOWS}`, with the options it was configured with: add them |\n")
         endif()
-        set(CRASHREPORTER_QT_RELINK "Qt is linked into the program. To relink it with a \
-modified Qt: `dpkg-source -x` the `.dsc` above (it applies Debian's patches; on another \
-system unpack the `.orig` tarball, then the `.debian` one, and apply `debian/patches` in the \
-order of `debian/patches/series`), change it, configure it in an empty folder with \
-`SOURCE/configure -prefix FOLDER $(cat configure-options.txt)`, run `make` and \
-`make install`, and build the reporter as above with `-DCRASHREPORTER_QT_WINDOWS=FOLDER`.")
+        string(JOIN "\n" CRASHREPORTER_QT_RELINK
+            "Qt is linked into the program. To relink it with a modified Qt:"
+            ""
+            "1. `dpkg-source -x` the `.dsc` above, which applies Debian's patches (elsewhere: unpack"
+            "   the `.orig` tarball, then the `.debian` one into it, and apply `debian/patches` in"
+            "   the order of `debian/patches/series`), and change what you like;"
+            "2. in an empty folder, `SOURCE/configure -prefix FOLDER $(cat configure-options.txt)`,"
+            "   then `make` and `make install`;"
+            "3. build the reporter as above, adding `-DCRASHREPORTER_QT_WINDOWS=FOLDER`.")
     else()
-        set(CRASHREPORTER_QT_RELINK "Qt is loaded at run time from the system's shared \
-libraries (Debian's `libqt5core5a`, `libqt5gui5`, `libqt5widgets5`, whose source is \
-`apt-get source qtbase-opensource-src`), so a modified Qt of the same series replaces them \
-without relinking the program.")
+        string(JOIN "\n" CRASHREPORTER_QT_RELINK
+            "Qt is loaded at run time from the system's shared libraries (Debian's `libqt5core5a`,"
+            "`libqt5gui5`, `libqt5widgets5`, whose source is `apt-get source qtbase-opensource-src`),"
+            "so a modified Qt of the same series replaces them without relinking the program.")
     endif()
     configure_file(${PROJECT_SOURCE_DIR}/cmake/SOURCE.md.in ${PROJECT_BINARY_DIR}/source/SOURCE.md @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/source/SOURCE.md
