@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A static Qt for Windows links its plugins into the program, where they must be named: the
-// windows platform for the program, the offscreen one for tests, the native widget style.
+// windows platform and the native widget style.
 #include <QtPlugin>
 
 Q_IMPORT_PLUGIN(QWindowsIntegrationPlugin)
-Q_IMPORT_PLUGIN(QOffscreenIntegrationPlugin)
 Q_IMPORT_PLUGIN(QWindowsVistaStylePlugin)

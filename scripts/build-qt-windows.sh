@@ -9,6 +9,11 @@
 # and installed in a scratch folder and moved into place only when whole, with a stamp
 # written last, so a failed or interrupted build never looks like a finished one.
 #
+# Beside the built Qt, in source/, the script keeps Debian's source package it was built from
+# (the .dsc and its tarballs) and the configure options: the LGPL-3.0 asks whoever ships a
+# program with this Qt linked in to convey that source too. A complete Qt whose folder lacks
+# them gets them fetched, without a rebuild.
+#
 # CRASHREPORTER_CACHE (default ~/.cache or XDG_CACHE_HOME) is where the cache lives; JOBS
 # (default: every core) limits the build's parallel jobs. "--where" only prints the folder.
 set -euo pipefail
@@ -39,7 +44,8 @@ prefix=$cache_root/qt-$qt_version-win64-static-$options_hash
 stamp=$prefix/.complete
 [ "${1:-}" = --where ] && { echo "$prefix"; exit 0; }
 
-if [ -f "$stamp" ]; then
+kept_source=$prefix/source
+if [ -f "$stamp" ] && [ -d "$kept_source" ]; then
     echo "build-qt-windows: Qt $qt_version for Windows is ready ($(cat "$stamp"))" >&2
     echo "$prefix"
     exit 0
@@ -73,15 +79,33 @@ apt_options=(
 )
 # Run as root, apt fetches as its own user, who may not enter the cache's folder (a home).
 [ "$(id -u)" -eq 0 ] && apt_options+=(-o "APT::Sandbox::User=root")
-echo "build-qt-windows: fetching Debian's $source_package" >&2
+# A Qt built already gets the very version it was built from; a new build the mirror's.
+wanted=$source_package
+[ -f "$stamp" ] && wanted+="=$(sed -n "s/^$source_package \([^,]*\),.*/\1/p" "$stamp")"
+echo "build-qt-windows: fetching Debian's $wanted" >&2
 apt-get "${apt_options[@]}" -qq update
-(cd "$work" && apt-get "${apt_options[@]}" -qq --download-only source "$source_package")
-dsc=$(ls "$work"/${source_package}_*.dsc)
+mkdir "$work/package"
+(cd "$work/package" && apt-get "${apt_options[@]}" -qq --download-only source "$wanted")
+dsc=$(ls "$work"/package/${source_package}_*.dsc)
 debian_version=$(sed -n 's/^Version: //p' "$dsc")
 case $debian_version in
     "$qt_version"+*) ;;
     *) echo "build-qt-windows: the mirror has $source_package $debian_version, not $qt_version" >&2; exit 1 ;;
 esac
+
+# The source package and the options as they were used, moved in whole like the Qt itself.
+keep_source() {
+    printf '%s\n' "${configure_options[@]}" >"$work/package/configure-options.txt"
+    mv "$work/package" "$kept_source"
+}
+
+if [ -f "$stamp" ]; then
+    keep_source
+    echo "build-qt-windows: kept the source of Qt $debian_version beside it: $kept_source" >&2
+    echo "$prefix"
+    exit 0
+fi
+
 # dpkg-source applies Debian's patches; some are security fixes to code built here.
 dpkg-source --no-check -x "$dsc" "$work/src" >/dev/null
 
@@ -100,6 +124,7 @@ make -s -j "$jobs" install INSTALL_ROOT="$work/root" >install.log 2>&1 ||
 
 rm -rf "$prefix"
 mv "$work/root$prefix" "$prefix"
+keep_source
 elapsed=$(($(date +%s) - started))
 echo "$source_package $debian_version, built in ${elapsed} s with $jobs jobs" >"$stamp"
 echo "build-qt-windows: Qt $debian_version for Windows built in $((elapsed / 60)) min $((elapsed % 60)) s: $prefix" >&2

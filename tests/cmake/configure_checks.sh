@@ -5,15 +5,11 @@
 # ones pass, and that a release keeping an example default warns exactly once.
 #
 #   configure_checks.sh CMAKE SOURCE_DIR GENERATOR
-set -uo pipefail
 cmake=$1
 source_dir=$2
 generator=$3
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() { echo "FAIL ($1): $2" >&2; failures=$((failures + 1)); }
+# shellcheck source-path=SCRIPTDIR source=checks.sh
+. "$(dirname "$0")/checks.sh"
 
 good_url=https://crash.orvane.test/upload.php
 good_mail=crash-reports@orvane.test
@@ -71,5 +67,4 @@ for entry in "${cases[@]}"; do
     esac
     [ "$failures" -eq 0 ] && echo "ok: $name"
 done
-[ "$failures" -eq 0 ] || exit 1
-echo "PASS: ${#cases[@]} configures"
+passed "${#cases[@]} configures"

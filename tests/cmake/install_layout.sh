@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Runtime component of a build into a scratch prefix and checks that it holds the
-# program, its licence and the third-party notices, and nothing else.
+# program, its licence, the third-party notices and the licence texts made from what the program
+# links, and nothing else; and that the Development component carries the launcher's licence.
 #
 #   install_layout.sh CMAKE BUILD_DIR PROGRAM_FILE_NAME
 set -euo pipefail
@@ -12,9 +13,22 @@ program=$3
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 "$cmake" --install "$build" --component Runtime --prefix "$prefix" >/dev/null
-expected=$(printf '%s\n' "bin/$program" share/doc/CrashReporter/LICENSE \
-    share/doc/CrashReporter/THIRD-PARTY-NOTICES.md | sort)
+docs=share/doc/CrashReporter
+expected=$(printf '%s\n' "bin/$program" $docs/LICENSE $docs/THIRD-PARTY-NOTICES.md \
+    $docs/THIRD-PARTY-LICENSES.txt | sort)
 found=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 [ "$found" = "$expected" ] || { echo "FAIL: installed files:"$'\n'"$found" >&2; exit 1; }
-grep -q "The Orvane crash reporter developers" "$prefix/share/doc/CrashReporter/LICENSE"
-echo "PASS: program, licence and notices installed"
+grep -q "The Orvane crash reporter developers" "$prefix/$docs/LICENSE"
+# Qt, in every program, is under the LGPL-3.0, which asks for its text and the GPL-3.0's.
+grep -q "GNU LESSER GENERAL PUBLIC LICENSE" "$prefix/$docs/THIRD-PARTY-LICENSES.txt"
+grep -q "How to Apply These Terms to Your New Programs" "$prefix/$docs/THIRD-PARTY-LICENSES.txt"
+# What this Linux program loads: Qt and libcurl, by their Debian copyright files.
+grep -q "Copyright: .*The Qt Company" "$prefix/$docs/THIRD-PARTY-LICENSES.txt"
+grep -q "Copyright: .*Daniel Stenberg" "$prefix/$docs/THIRD-PARTY-LICENSES.txt"
+
+development=$(mktemp -d)
+trap 'rm -rf "$prefix" "$development"' EXIT
+"$cmake" --install "$build" --component Development --prefix "$development" >/dev/null
+grep -q "The Orvane crash reporter developers" "$development/$docs/LICENSE" ||
+    { echo "FAIL: the Development component has no licence" >&2; exit 1; }
+echo "PASS: program, licence, notices and licence texts installed; the launcher's licence too"

@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Writes THIRD-PARTY-LICENSES.txt: one section per third-party component of the program, each
+with its licence text as its makers wrote it, never retyped.
+
+A component is named in one of two ways:
+  --package TITLE=FILE   a library the program loads (Linux): the Debian package that owns FILE
+                         gives its copyright file.
+  --link-map MAP         a statically linked program (Windows): every archive and object the
+                         linker took (its map names them) is either the project's own, part of
+                         the static Qt in --qt-prefix, or owned by a Debian package, whose
+                         copyright file is its notice. Anything else stops the build, so no
+                         linked code goes without a notice.
+For the static Qt, qtattributionsscanner reads the qt_attribution.json files of its source
+(--qt-source) and a bundled part is named when a source file in its scope was compiled into, or
+included by, a member the linker took. Debian's copyright files name licences of
+/usr/share/common-licenses by reference; their full texts follow at the end.
+"""
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+
+COMMON_LICENSES = "/usr/share/common-licenses"
+SOURCE_SUFFIXES = (".c", ".cpp", ".cc", ".cxx")
+RULE = "=" * 79
+
+
+def debian_package(path):
+    """The Debian package that installed path, or None. The file a link names is the library's;
+    with /usr merged, dpkg knows a file of /lib only by that name."""
+    real = os.path.realpath(path)
+    candidates = [real] + ([real[len("/usr"):]] if real.startswith("/usr/") else [])
+    for candidate in candidates:
+        result = subprocess.run(["dpkg-query", "-S", candidate],
+                                capture_output=True, text=True, check=False)
+        if result.returncode == 0:
+            return result.stdout.split(":", 1)[0].strip()
+    return None
+
+
+def copyright_file(package):
+    path = os.path.join("/usr/share/doc", package, "copyright")
+    if not os.path.isfile(path):
+        sys.exit(f"write_notices: package {package} has no {path}")
+    return os.path.realpath(path)
+
+
+def linked_inputs(map_path):
+    """The archives (with the members taken from each) and the objects in a GNU ld map."""
+    archives = {}
+    objects = set()
+    member = re.compile(r"^(\S+\.a)\(([^)]+)\)")
+    with open(map_path, encoding="utf-8", errors="replace") as lines:
+        for line in lines:
+            found = member.match(line)
+            if found:
+                archive = os.path.normpath(found.group(1))
+                archives.setdefault(archive, set()).add(found.group(2))
+            elif line.startswith("LOAD ") and not line.rstrip().endswith(".a"):
+                objects.add(os.path.normpath(line[5:].strip()))
+    return archives, objects
+
+
+def quoted_includes(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as source:
+            return re.findall(r'^\s*#\s*include\s*["<]([^">]+)[">]', source.read(), re.M)
+    except OSError:
+        return []
+
+
+class QtSource:
+    """The files a static Qt's linked members came from, in its source tree."""
+
+    def __init__(self, root):
+        self.root = os.path.realpath(root)
+        self.by_stem = {}
+        for directory, _, files in os.walk(self.root):
+            for name in files:
+                if name.endswith(SOURCE_SUFFIXES):
+                    stem = os.path.splitext(name)[0]
+                    self.by_stem.setdefault(stem, []).append(os.path.join(directory, name))
+
+    def used_files(self, members):
+        """Every source a member of that name may come from, and what they include in turn
+        (Qt compiles some third-party code by including its .c files). Two sources of one name
+        both count: a notice too many does no harm, one too few does."""
+        pending = []
+        for member in members:
+            pending += self.by_stem.get(os.path.splitext(member)[0], [])
+        used, included_names = set(), set()
+        while pending:
+            path = pending.pop()
+            if path in used:
+                continue
+            used.add(path)
+            for include in quoted_includes(path):
+                included_names.add(os.path.basename(include))
+                candidate = os.path.normpath(os.path.join(os.path.dirname(path), include))
+                if os.path.isfile(candidate):
+                    pending.append(candidate)
+        return used, included_names
+
+
+def in_build(attribution, used, included_names):
+    """Whether code under an attribution's scope went into the program: its listed files,
+    else its folder or file."""
+    scope = attribution["Path"]
+    listed = [name.strip() for name in re.split(r"[,\s]+", attribution.get("Files", "")) if name.strip()]
+    if listed:
+        stems = {os.path.splitext(name)[0] for name in listed}
+        for path in used:
+            if os.path.dirname(path) == scope and os.path.splitext(os.path.basename(path))[0] in stems:
+                return True
+        return any(name in included_names for name in listed)
+    if os.path.isfile(scope):
+        return scope in used or os.path.basename(scope) in included_names
+    return any(path.startswith(scope + os.sep) for path in used)
+
+
+def read_text(path):
+    with open(path, encoding="utf-8", errors="replace") as text:
+        return text.read().rstrip() + "\n"
+
+
+class Notices:
+    def __init__(self):
+        self.sections = []  # [titles, lines, licence text file]
+        self.copyright_files = {}  # copyright file: its section
+
+    def add(self, title, lines, text_file=None):
+        section = [[title], lines, text_file]
+        self.sections.append(section)
+        return section
+
+    def add_package(self, title, packages):
+        """A package's copyright file once, however many of its libraries are linked (Qt's
+        libraries come as packages of one source, each with its own copy of that file)."""
+        path = copyright_file(packages[0])
+        for kept, section in self.copyright_files.items():
+            if read_text(path) == read_text(kept):
+                section[0].append(title)
+                return
+        self.copyright_files[path] = self.add(
+            title, [f"From Debian's {', '.join(packages)}; the package's copyright file:"], path)
+
+    def add_common_licenses(self, required):
+        """The full texts of the licences that the copyright files name by reference."""
+        names = list(required)
+        for path in self.copyright_files:
+            for name in re.findall(re.escape(COMMON_LICENSES) + r"/([A-Za-z0-9.+-]*[A-Za-z0-9])", read_text(path)):
+                if name not in names:
+                    names.append(name)
+        written = set()
+        for name in names:
+            # "GPL" and "LGPL" are links to the latest versions, named already.
+            path = os.path.realpath(os.path.join(COMMON_LICENSES, name))
+            if os.path.isfile(path) and path not in written:
+                written.add(path)
+                self.add(f"Licence text: {os.path.basename(path)} ({path})", [], path)
+
+    def write(self, output, header):
+        with open(output, "w", encoding="utf-8") as out:
+            out.write(header + "\n")
+            for titles, lines, text_file in self.sections:
+                out.write(f"\n{RULE}\n{'; '.join(titles)}\n{RULE}\n\n")
+                out.write("".join(line + "\n" for line in lines))
+                if text_file:
+                    out.write("\n" + read_text(text_file))
+
+
+def add_static_qt(notices, options, members):
+    scanner = subprocess.run([options.scanner, "--output-format", "json", "-s", options.qt_source],
+                             capture_output=True, text=True, check=True)
+    attributions = json.loads(scanner.stdout)
+    qt = QtSource(options.qt_source)
+    used, included_names = qt.used_files(members)
+    notices.add(f"Qt {options.qt_version}",
+                [f"Linked into the program statically: {', '.join(sorted(options.qt_parts))}.",
+                 "Copyright (C) The Qt Company Ltd. and other contributors.",
+                 "Used under the GNU Lesser General Public License version 3 (LGPL-3.0-only),",
+                 "whose text, with the GNU General Public License version 3 it builds on, is at",
+                 "the end of this file."])
+    for attribution in sorted(attributions, key=lambda a: a["Name"].lower()):
+        if not in_build(attribution, used, included_names):
+            continue
+        lines = [f"Part of Qt's source: {os.path.relpath(attribution['Path'], qt.root)}",
+                 f"Used in Qt: {attribution.get('QtUsage', '')}"]
+        for label, field in (("Version", "Version"), ("Homepage", "Homepage"),
+                             ("Licence", "License"), ("Copyright", "Copyright")):
+            if attribution.get(field):
+                lines.append(f"{label}: {attribution[field]}")
+        notices.add(f"{attribution['Name']} (in Qt)", lines, attribution.get("LicenseFile") or None)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--package", action="append", default=[], metavar="TITLE=FILE")
+    parser.add_argument("--link-map")
+    parser.add_argument("--link-dir", default=".", help="the folder the linker ran in")
+    parser.add_argument("--own-tree", action="append", default=[],
+                        help="folder of the project's own sources and build")
+    parser.add_argument("--qt-prefix")
+    parser.add_argument("--qt-source")
+    parser.add_argument("--qt-version", default="5")
+    parser.add_argument("--scanner", default="qtattributionsscanner")
+    parser.add_argument("--require-license", action="append", default=[],
+                        help="a licence of /usr/share/common-licenses whose full text goes in")
+    options = parser.parse_args()
+
+    notices = Notices()
+    for entry in options.package:
+        title, path = entry.split("=", 1)
+        package = debian_package(path)
+        if not package:
+            sys.exit(f"write_notices: no Debian package owns {path} ({title})")
+        notices.add_package(title, [package])
+
+    if options.link_map:
+        archives, objects = linked_inputs(options.link_map)
+        own = [os.path.realpath(tree) + os.sep for tree in options.own_tree]
+        qt_prefix = os.path.realpath(options.qt_prefix) + os.sep if options.qt_prefix else None
+        qt_members, qt_archives, by_package = set(), set(), {}
+        for path in sorted(set(archives) | objects):
+            real = os.path.realpath(os.path.join(options.link_dir, path))
+            if any(real.startswith(tree) for tree in own):
+                continue
+            if qt_prefix and real.startswith(qt_prefix):
+                qt_archives.add(os.path.basename(real))
+                qt_members |= archives.get(path, set())
+                continue
+            package = debian_package(real)
+            if not package:
+                sys.exit(f"write_notices: {real} is linked in, but no Debian package owns it")
+            by_package.setdefault(package, set()).add(os.path.basename(real))
+        if qt_archives:
+            options.qt_parts = qt_archives
+            add_static_qt(notices, options, qt_members)
+        # Debian's packages of one source (gcc's and g++'s runtimes) share one copyright file.
+        by_copyright = {}
+        for package, files in sorted(by_package.items()):
+            packages, linked = by_copyright.setdefault(copyright_file(package), ([], set()))
+            packages.append(package)
+            linked |= files
+        for packages, files in by_copyright.values():
+            notices.add_package(f"{', '.join(sorted(files))} ({', '.join(packages)})", packages)
+
+    notices.add_common_licenses(options.require_license)
+    notices.write(options.output,
+                  "Licence texts of the third-party software in the program, made when it was\n"
+                  "built from what it links (see THIRD-PARTY-NOTICES.md for what they ask of you).")
+
+
+if __name__ == "__main__":
+    main()
