@@ -3,14 +3,15 @@
 
 # Waits up to 30 s for a visible top-level window of exactly that title and prints its id;
 # prints nothing when none comes. A window that goes while xdotool looks at it (Wine makes and
-# drops windows of its own as a program starts) ends xdotool with an X error: look again.
+# drops a few as a program starts) ends xdotool with an X error, so a failed search is made
+# again.
 window() {
-    local deadline=$((SECONDS + 30)) found
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        found=$(timeout $((deadline - SECONDS)) xdotool search --sync --onlyvisible --name "^$1\$" \
-            2>/dev/null | head -n 1) || true
-        [ -z "$found" ] || { printf '%s\n' "$found"; return 0; }
+    local deadline=$((SECONDS + 30)) found=
+    while [ -z "$found" ] && [ "$SECONDS" -lt "$deadline" ]; do
+        found=$(timeout $((deadline - SECONDS)) \
+            xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || sleep 0.1
     done
+    [ -z "$found" ] || printf '%s\n' "$found"
 }
 
 # The screen outside the windows is black, so trimming leaves the windows alone.

@@ -15,7 +15,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # takes a free one. Returns once the receiver's readiness line, which names its upload URL, is
 # written.
 start_receiver() {
-    "$1" --port "${2:-8080}" --storage "$work/reports" >"$work/collector.log" 2>&1 &
+    # The log exists before tail follows it: made by the receiver's own redirection, it might
+    # not be there yet when tail opens it.
+    : >"$work/collector.log"
+    "$1" --port "${2:-8080}" --storage "$work/reports" >>"$work/collector.log" 2>&1 &
     collector_pid=$!
     # The line followed as it is written; tail stops with the receiver, or at the limit.
     grep -q -m1 listening < <(timeout 30 tail -n +1 -f --pid="$collector_pid" "$work/collector.log") ||
