@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Makes the ZIP archive of a Windows build with CPack and checks what it holds: exactly the
-# program and the documents that go with it, the program stripped of its debug information.
+# Makes the ZIP archive of a Windows build with CPack and checks what it holds: exactly what the
+# Runtime component installs (which cmake.install_layout pins down), under one folder, the
+# program stripped of its debug information.
 #
-#   zip_archive.sh CPACK OBJDUMP BUILD_DIR PACKAGE_NAME PROGRAM_FILE_NAME
+#   zip_archive.sh CPACK CMAKE OBJDUMP BUILD_DIR PACKAGE_NAME PROGRAM_FILE_NAME
 set -euo pipefail
 cpack=$1
-objdump=$2
-build=$3
-package=$4
-program=$5
+cmake=$2
+objdump=$3
+build=$4
+package=$5
+program=$6
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -17,8 +19,8 @@ trap 'rm -rf "$scratch"' EXIT
 archive=$(make_package "$cpack" "$build" ZIP "$scratch/package" "${package}-*-win64.zip")
 
 top=$(basename "$archive" .zip)
-expected=$(printf "$top/%s\n" "bin/$program" "share/doc/$package/LICENSE" \
-    "share/doc/$package/THIRD-PARTY-NOTICES.md" | sort)
+"$cmake" --install "$build" --component Runtime --prefix "$scratch/installed" >/dev/null
+expected=$(cd "$scratch/installed" && find . -type f | sed "s|^\./|$top/|" | sort)
 python3 -m zipfile -e "$archive" "$scratch/unpacked"
 found=$(cd "$scratch/unpacked" && find . -type f | sed 's|^\./||' | sort)
 [ "$found" = "$expected" ] || { echo "FAIL: the archive holds:"$'\n'"$found" >&2; exit 1; }
