@@ -4,14 +4,16 @@
 # project written in C alone against it, as a maker's crash handler would be: the package is
 # found through CMAKE_PREFIX_PATH (also across a cross build's toolchain, with no
 # CrashReporterLauncher_DIR), its version is checked, and the launcher links without C++
-# enabled. On this system the host also runs.
+# enabled. On this system the host also runs. The host links with the build's linker flags,
+# which bring in the runtime of a sanitizer build's library.
 #
-#   launcher_package.sh CMAKE BUILD_DIR GENERATOR [TOOLCHAIN_FILE]
+#   launcher_package.sh CMAKE BUILD_DIR GENERATOR TOOLCHAIN_FILE LINKER_FLAGS (both may be empty)
 set -uo pipefail
 cmake=$1
 build=$2
 generator=$3
-toolchain=${4:-}
+toolchain=$4
+linker_flags=$5
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -53,7 +55,7 @@ target_link_libraries(host PRIVATE CrashReporter::Launcher)
 CMAKE
     rm -rf "$scratch/build"
     arguments=(-S "$scratch/host" -B "$scratch/build" -G "$generator"
-        "-DCMAKE_PREFIX_PATH=$scratch/prefix")
+        "-DCMAKE_PREFIX_PATH=$scratch/prefix" "-DCMAKE_EXE_LINKER_FLAGS=$linker_flags")
     [ -n "$toolchain" ] && arguments+=("-DCMAKE_TOOLCHAIN_FILE=$toolchain")
     "$cmake" "${arguments[@]}" >"$scratch/log" 2>&1
     status=$?
