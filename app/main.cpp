@@ -8,24 +8,36 @@
 
 #include <cstdio>
 
+namespace {
+
+// The one clue a maker gets when their crash handler starts the program wrongly.
+int usage(int argc, char *argv[])
+{
+    std::fprintf(stderr,
+                 "usage: %s PRODUCT VERSION OS LANGUAGE DUMP_DIRECTORY DUMP_NAME "
+                 "[DESCRIPTION [UPLOAD_FLAG]]\n",
+                 argc > 0 ? argv[0] : "crashreporter");
+    return 1;
+}
+
+} // namespace
+
 /// Exit code 1 with the usage line on standard error when fewer than six arguments remain
 /// after Qt has taken its own options (--help among them); otherwise the event loop's value,
 /// 0 once the dialog has been closed.
 int main(int argc, char *argv[])
 {
+    // Qt only ever takes arguments away, so a command line already too short gets its usage
+    // line before QApplication, which ends the program when it finds no display to connect to.
+    if (argc < 7)
+        return usage(argc, argv);
     QApplication application(argc, argv);
     // The arguments as Qt read them: on Windows from the wide command line, so a dump folder or
     // product name outside the ANSI code page keeps its letters; elsewhere in the locale's
     // encoding. Absent ones are empty.
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() < 7) {
-        // The one clue a maker gets when their crash handler starts the program wrongly.
-        std::fprintf(stderr,
-                     "usage: %s PRODUCT VERSION OS LANGUAGE DUMP_DIRECTORY DUMP_NAME "
-                     "[DESCRIPTION [UPLOAD_FLAG]]\n",
-                     argc > 0 ? argv[0] : "crashreporter");
-        return 1;
-    }
+    if (arguments.size() < 7)
+        return usage(argc, argv);
 
     const QString productName = arguments.value(1);
     const QString productVersion = arguments.value(2);

@@ -19,6 +19,7 @@ packages=(
     g++-mingw-w64-x86-64-posix googletest wine64 libgnutls30 fonts-wine libz-mingw-w64-dev
     python3-pefile icoutils
     qtattributionsscanner-qt5
+    file debootstrap lintian
 )
 
 missing=()

@@ -51,7 +51,12 @@ ReporterRun runReporter(const QStringList &arguments, const RunOptions &options)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (options.withoutDisplay) {
+        for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QLatin1String(variable));
+    } else {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
     environment.insert(QStringLiteral("LD_PRELOAD"), probePreload());
     environment.insert(QStringLiteral("CRASHREPORTER_PROBE_CLOSE"), options.closeHow);
     QString program = reporterBinary();

@@ -24,6 +24,8 @@ struct RunOptions
     QString workingDirectory;     ///< empty: the test's own
     /// Run as the unprivileged user "nobody", where file modes bind. Needs canRunUnprivileged.
     bool unprivileged = false;
+    /// No platform to show a window on: QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY unset.
+    bool withoutDisplay = false;
 };
 
 /// True when runs with RunOptions::unprivileged really lose root's power over file modes: the

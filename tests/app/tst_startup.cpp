@@ -84,15 +84,16 @@ private slots:
             "Orvane Studio",         "4.2.1", "Linux 6.1", "fr", dumps->path(), "crash-1",
             "It froze while saving", "1",     "0"};
         const ReporterRun run = runReporter(all.mid(0, count));
-        VERIFY_RAN(run);
-
         if (count < 6) {
+            // The program ends before Qt starts, so before the probe loads.
+            QVERIFY2(run.finished, qPrintable(run.errors));
             COMPARE_EXIT(run, 1);
             QVERIFY2(run.state.isEmpty(), "the dialog was shown");
             QVERIFY(QFile::exists(dumpPath));
             QVERIFY(QFile::exists(nameless));
             return;
         }
+        VERIFY_RAN(run);
         COMPARE_EXIT(run, 0);
         QCOMPARE(run.state.value("visible").toBool(), true);
         QCOMPARE(run.state.value("title").toString(), QStringLiteral("Orvane crash reporter"));
@@ -107,21 +108,32 @@ private slots:
     }
 
     // Too short a command line shows nothing and touches no file; standard error tells the
-    // maker what the program expects.
+    // maker what the program expects, also where no window could be shown at all (a terminal
+    // without a display, a package's smoke test).
     void usageLine_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("none") << QStringList{};
-        QTest::newRow("five") << QStringList{"Orvane Studio", "4.2.1", "Linux 6.1", "fr", "DIR"};
-        QTest::newRow("help") << QStringList{"--help"};
-        QTest::newRow("help with a product") << QStringList{"--help", "Orvane Studio"};
+        QTest::addColumn<bool>("withoutDisplay");
+        QTest::newRow("none") << QStringList{} << false;
+        QTest::newRow("five") << QStringList{"Orvane Studio", "4.2.1", "Linux 6.1", "fr", "DIR"}
+                              << false;
+        QTest::newRow("help") << QStringList{"--help"} << false;
+        QTest::newRow("help with a product") << QStringList{"--help", "Orvane Studio"} << false;
+        QTest::newRow("help without a display") << QStringList{"--help"} << true;
+        QTest::newRow("five without a display")
+            << QStringList{"Orvane Studio", "4.2.1", "Linux 6.1", "fr", "DIR"} << true;
+        QTest::newRow("Qt's platform option without a display")
+            << QStringList{"-platform", "xcb", "Orvane Studio"} << true;
     }
     void usageLine()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(bool, withoutDisplay);
         arguments.replaceInStrings(QRegularExpression(QStringLiteral("^DIR$")), dumps->path());
-        const ReporterRun run = runReporter(arguments);
-        VERIFY_RAN(run);
+        RunOptions options;
+        options.withoutDisplay = withoutDisplay;
+        const ReporterRun run = runReporter(arguments, options);
+        QVERIFY2(run.finished, qPrintable(run.errors)); // the probe loads with Qt, if at all
         COMPARE_EXIT(run, 1);
         QVERIFY2(run.state.isEmpty(), "the dialog was shown");
         QVERIFY(QFile::exists(dumpPath));

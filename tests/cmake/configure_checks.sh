@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Configures the project in scratch build folders with the build settings of each case and
-# checks that a bad value stops the configure with a message naming its variable, that good
-# ones pass, and that a release keeping an example default warns exactly once.
+# Configures the project in scratch build folders with the build and package settings of each
+# case and checks that a bad value stops the configure with a message naming its variable,
+# that good ones pass, and that a release keeping an example default warns exactly once.
 #
 #   configure_checks.sh CMAKE SOURCE_DIR GENERATOR
 cmake=$1
@@ -27,6 +27,10 @@ cases=(
     "address with two at signs|error CRASHREPORTER_SUPPORT_EMAIL|-DCRASHREPORTER_SUPPORT_EMAIL=crash@reports@orvane.test"
     "address with a name around it|error CRASHREPORTER_SUPPORT_EMAIL|-DCRASHREPORTER_SUPPORT_EMAIL=Orvane <crash@orvane.test>"
     "website without a scheme|error CRASHREPORTER_WEBSITE|-DCRASHREPORTER_WEBSITE=www.orvane.test/support"
+    "package name in capitals|error CRASHREPORTER_PACKAGE_NAME|-DCRASHREPORTER_PACKAGE_NAME=Orvane-Reporter"
+    "package name with a space|error CRASHREPORTER_PACKAGE_NAME|-DCRASHREPORTER_PACKAGE_NAME=orvane reporter"
+    "program name with a folder|error CRASHREPORTER_PROGRAM_NAME|-DCRASHREPORTER_PROGRAM_NAME=bin/orvane-crash-report"
+    "own package and program names|clean|-DCRASHREPORTER_PACKAGE_NAME=orvane-crash-reporter;-DCRASHREPORTER_PROGRAM_NAME=orvane-crash-report"
     "own settings in a release|clean|-DCMAKE_BUILD_TYPE=Release;-DCRASHREPORTER_REPORT_URL=$good_url;-DCRASHREPORTER_SUPPORT_EMAIL=$good_mail;-DCRASHREPORTER_WEBSITE=$good_site"
     "IPv6 host and a port|clean|-DCMAKE_BUILD_TYPE=Release;-DCRASHREPORTER_REPORT_URL=http://[2001:db8::7]:8443/upload.php;-DCRASHREPORTER_SUPPORT_EMAIL=$good_mail;-DCRASHREPORTER_WEBSITE=$good_site"
     "defaults in a release|warning|-DCMAKE_BUILD_TYPE=Release"
@@ -49,7 +53,7 @@ for entry in "${cases[@]}"; do
     error\ *)
         variable=${outcome#error }
         [ "$status" -ne 0 ] || { fail "$name" "the configure passed"; continue; }
-        grep -q "^CMake Error at .*BuildSettings.cmake" "$log" ||
+        grep -Eq "^CMake Error at .*(BuildSettings|PackageNames).cmake" "$log" ||
             { fail "$name" "no error from the build settings: $(cat "$log")"; continue; }
         grep -A2 "^CMake Error" "$log" | grep -q "$variable must be" ||
             fail "$name" "the message does not name $variable: $(cat "$log")"

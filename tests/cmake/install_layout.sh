@@ -4,16 +4,17 @@
 # program, its licence, the third-party notices and the licence texts made from what the program
 # links, and nothing else; and that the Development component carries the launcher's licence.
 #
-#   install_layout.sh CMAKE BUILD_DIR PROGRAM_FILE_NAME
+#   install_layout.sh CMAKE BUILD_DIR PROGRAM_FILE_NAME PACKAGE_NAME
 set -euo pipefail
 cmake=$1
 build=$2
 program=$3
+package=$4
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 "$cmake" --install "$build" --component Runtime --prefix "$prefix" >/dev/null
-docs=share/doc/CrashReporter
+docs=share/doc/$package
 expected=$(printf '%s\n' "bin/$program" $docs/LICENSE $docs/THIRD-PARTY-NOTICES.md \
     $docs/THIRD-PARTY-LICENSES.txt | sort)
 found=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)

@@ -5,7 +5,7 @@
 # a section with its licence text, and one whose code is not has none. The symbols come from
 # the program itself, not from the link map the texts were made from.
 #
-#   windows_notices.sh NM CMAKE BUILD_DIR PROGRAM_FILE_NAME
+#   windows_notices.sh NM CMAKE BUILD_DIR PROGRAM_FILE_NAME PACKAGE_NAME
 nm=$1
 cmake=$2
 build=$3
@@ -14,7 +14,7 @@ build=$3
 
 "$cmake" --install "$build" --component Runtime --prefix "$scratch/prefix" >/dev/null || exit 1
 program=$scratch/prefix/bin/$4
-notices=$scratch/prefix/share/doc/CrashReporter/THIRD-PARTY-LICENSES.txt
+notices=$scratch/prefix/share/doc/$5/THIRD-PARTY-LICENSES.txt
 [ -f "$notices" ] || { echo "FAIL: no THIRD-PARTY-LICENSES.txt installed" >&2; exit 1; }
 
 symbols=$scratch/symbols
