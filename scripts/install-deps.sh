@@ -18,6 +18,7 @@ packages=(
     zlib1g-dev
     g++-mingw-w64-x86-64-posix googletest wine64 libgnutls30 fonts-wine libz-mingw-w64-dev
     python3-pefile icoutils
+    at-spi2-core python3-pyatspi dbus-x11
 )
 
 missing=()
