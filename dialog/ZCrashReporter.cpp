@@ -2,6 +2,7 @@
 #include "ZCrashReporter.h"
 
 #include "BuildSettings.h"
+#include "ReadableForm.h"
 #include "RepeatedReturnFilter.h"
 #include "ReportPath.h"
 #include "ui_ZCrashReporter.h"
@@ -34,6 +35,12 @@ ZCrashReporter::ZCrashReporter(const QString &productName, const QString &produc
         ui->lineEdit->setEnabled(false);
         ui->lineEditEmail->setEnabled(false);
     }
+    // The first key a user types goes where it is wanted: into the address, or, with nothing
+    // to send, to Close.
+    (uploadsAllowed ? static_cast<QWidget *>(ui->lineEditEmail) : ui->pushButtonClose)
+        ->setFocus(Qt::OtherFocusReason);
+    keepRoomForAnAddress(*ui->lineEditEmail);
+    keepHintReadable(*ui->label_5, palette());
     // Watched for the whole application: the message boxes of the upload are windows of their
     // own, and the release that tells a repeat apart may reach any widget. The filter goes
     // with the dialog.

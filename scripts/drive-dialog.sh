@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Uses the crash dialog the way a person would, on the X display in $DISPLAY: types an e-mail
-# address and a description, presses Upload, answers the reply box and closes the dialog.
+# address and a description, presses Upload, answers the reply box and closes the dialog, with
+# the keyboard alone.
 # Screenshots of the filled dialog and of the reply go to SCREENSHOT_DIR. COMMAND is the
 # reporter itself or a host that starts it; the script exits with COMMAND's exit code.
 #
@@ -61,7 +62,7 @@ dialog=$(window 'Orvane crash reporter')
 [ -n "$dialog" ] || fail "no crash dialog appeared"
 xdotool windowfocus --sync "$dialog"
 settled "$dialog" "" empty
-xdotool key Tab # from the report file path to the e-mail field
+# The focus starts in the e-mail field, so the address is typed from the first key.
 xdotool type --delay 10 'jane.doe@example.org'
 settled "$dialog" "$grabs/empty.png" address
 xdotool key Tab # into the description
@@ -70,8 +71,8 @@ xdotool key Return
 xdotool type --delay 10 'The program closed while the progress bar was at 80%.'
 settled "$dialog" "$grabs/address.png" filled
 screenshot "$shots/1-dialog.png"
-# Back to the e-mail field, where Enter presses the default button, Upload.
-xdotool key shift+Tab Return
+# Out of the description, as Tab never types a tab character there, to Upload.
+xdotool key Tab space
 
 reply=$(window 'Report upload')
 [ -n "$reply" ] || fail "no reply box appeared"

@@ -20,6 +20,7 @@ packages=(
     python3-pefile icoutils
     qtattributionsscanner-qt5
     file debootstrap lintian
+    at-spi2-core python3-pyatspi dbus-x11
 )
 
 missing=()

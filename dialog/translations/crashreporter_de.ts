@@ -32,6 +32,10 @@ Der Bericht enthält nur technische Angaben zur Laufzeitumgebung und interne Det
         <translation>Berichtsdatei:</translation>
     </message>
     <message>
+        <source>Path of the crash report file</source>
+        <translation>Pfad der Absturzberichtsdatei</translation>
+    </message>
+    <message>
         <source>Email:</source>
         <translation>E-Mail:</translation>
     </message>

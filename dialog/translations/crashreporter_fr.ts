@@ -32,6 +32,10 @@ Le rapport contient uniquement des informations techniques sur l&apos;environnem
         <translation>Fichier de rapport :</translation>
     </message>
     <message>
+        <source>Path of the crash report file</source>
+        <translation>Chemin du fichier de rapport de plantage</translation>
+    </message>
+    <message>
         <source>Email:</source>
         <translation>E-mail :</translation>
     </message>

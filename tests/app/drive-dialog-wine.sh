@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Uses the Windows crash dialog under Wine the way a person would, on the X display in
-# $DISPLAY: types an e-mail address and a description, clicks Upload, answers the reply box
-# and closes the dialog. Under Wine without a window manager xdotool loses keys typed faster
-# than about one in 40 ms, and Shift+Tab arrives without Shift, so Upload is clicked where it
-# is: at the dialog's bottom left. Screenshots of the filled dialog and of the reply go to
-# SCREENSHOT_DIR. Exits with the reporter's own exit code.
+# $DISPLAY with the keyboard alone: types an e-mail address and a description, Tabs to Upload
+# and presses it with Space, answers the reply box and closes the dialog. Under Wine without a
+# window manager xdotool loses keys typed faster than about one in 40 ms, so every key goes
+# slowly. Screenshots of the filled dialog and of the reply go to SCREENSHOT_DIR. Exits with
+# the reporter's own exit code.
 #
 #   drive-dialog-wine.sh SCREENSHOT_DIR PROGRAM [ARGUMENT...]
 set -euo pipefail
@@ -19,6 +19,7 @@ reporter=$!
 trap 'kill "$reporter" 2>/dev/null || true' EXIT
 
 type_slowly() { xdotool type --delay 60 "$1"; }
+press() { xdotool key --delay 60 "$1"; sleep 0.06; }
 # Waits up to 10 s until the window is no longer shown.
 gone() {
     for _ in $(seq 200); do
@@ -33,14 +34,14 @@ gone() {
 dialog=$(window 'Orvane crash reporter')
 [ -n "$dialog" ] || { echo "drive-dialog-wine: the dialog did not appear" >&2; exit 1; }
 xdotool windowfocus --sync "$dialog"
-xdotool key Tab # from the report file path to the e-mail field
+# The focus starts in the e-mail field, so the address is typed from the first key.
 type_slowly 'jane.doe@example.org'
-xdotool key Tab # into the description
+press Tab # into the description
 type_slowly 'The scene export froze.'
 sleep 0.5
 screenshot "$shots/1-dialog.png"
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-xdotool mousemove --sync $((X + 50)) $((Y + HEIGHT - 24)) click 1
+press Tab # out of the description, to Upload
+press space
 
 reply=$(window 'Report upload')
 [ -n "$reply" ] || { echo "drive-dialog-wine: no reply box" >&2; exit 1; }

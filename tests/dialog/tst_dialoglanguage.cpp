@@ -12,7 +12,11 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -107,36 +111,72 @@ private slots:
     }
 
     // The longest texts are German; a label or button cut off at the start size would hide
-    // part of what the user must read or press.
-    void formFitsItsStartSize_data()
+    // part of what the user must read or press, and a squeezed e-mail box the address typed;
+    // at the start size and as small as the window goes. Also run at twice the size.
+    void formFitsItsSizes_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::newRow("source texts") << "en";
-        QTest::newRow("German") << "de";
-        QTest::newRow("French") << "fr";
+        QTest::addColumn<bool>("smallest");
+        QTest::addColumn<QString>("prompt"); // a shorter question, as another language may have
+        QTest::newRow("source texts") << "en" << false << QString();
+        QTest::newRow("German") << "de" << false << QString();
+        QTest::newRow("French") << "fr" << false << QString();
+        QTest::newRow("source texts, smallest") << "en" << true << QString();
+        QTest::newRow("German, smallest") << "de" << true << QString();
+        QTest::newRow("French, smallest") << "fr" << true << QString();
+        QTest::newRow("short question, smallest") << "en" << true << "Describe it:";
     }
-    void formFitsItsStartSize()
+    void formFitsItsSizes()
     {
         QFETCH(QString, language);
+        QFETCH(bool, smallest);
+        QFETCH(QString, prompt);
         const DialogLanguage dialogLanguage(language);
         if (language != QLatin1String("en") && dialogLanguage.catalogue() != language)
             QSKIP("this build holds no catalogue for the language");
         ZCrashReporter reporter(QStringLiteral("Orvane Studio"), QStringLiteral("4.2.1"),
                                 QStringLiteral("Linux"), language, QStringLiteral("/var/reports"),
                                 QStringLiteral("abc"), QString(), true);
+        if (!prompt.isEmpty())
+            child<QLabel>(&reporter, "label_3")->setText(prompt);
         reporter.show();
         QVERIFY(QTest::qWaitForWindowExposed(&reporter));
         if (language != QLatin1String("en"))
             QVERIFY(reporter.windowTitle() != QLatin1String("Orvane crash reporter"));
+        if (smallest) {
+            // As far as the user can shrink the window.
+            reporter.resize(reporter.minimumSize());
+            QTRY_COMPARE(reporter.size(), reporter.minimumSize());
+            reporter.layout()->activate();
+        }
 
         for (const QLabel *label : reporter.findChildren<QLabel *>()) {
-            const QSize needed = label->wordWrap() ? QSize(label->minimumSizeHint().width(),
-                                                           label->heightForWidth(label->width()))
-                                                   : label->sizeHint();
+            // The toolkit gives a window no minimum height for the width it is shrunk to, so
+            // there wrapped text is only held to its width.
+            const QSize needed =
+                label->wordWrap()
+                    ? QSize(label->minimumSizeHint().width(),
+                            smallest ? 0 : label->heightForWidth(label->width()))
+                    : label->sizeHint();
             QVERIFY2(label->width() >= needed.width() && label->height() >= needed.height(),
                      qPrintable(label->objectName()));
             QVERIFY2(reporter.rect().contains(label->geometry()), qPrintable(label->objectName()));
         }
+        // Room for a usual address: 25 average characters, and the one the French user types,
+        // in the rectangle the box draws its text in.
+        const QLineEdit *email = child<QLineEdit>(&reporter, "lineEditEmail");
+        QStyleOptionFrame frame;
+        frame.initFrom(email);
+        frame.lineWidth = email->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, email);
+        const int textWidth =
+            email->style()->subElementRect(QStyle::SE_LineEditContents, &frame, email).width() -
+            2 * 2; // QLineEdit's own margin on either side of the text
+        const QFontMetrics metrics = email->fontMetrics();
+        QVERIFY2(metrics.averageCharWidth() * 25 <= textWidth, 
+                 qPrintable(QString::number(textWidth)));
+        QVERIFY(metrics.horizontalAdvance(QStringLiteral("jean.dupont@exemple.fr")) <= textWidth);
+        QVERIFY(reporter.rect().contains(email->geometry()));
+
         for (const QAbstractButton *button : reporter.findChildren<QAbstractButton *>()) {
             QVERIFY2(button->width() >= button->sizeHint().width() &&
                          button->height() >= button->sizeHint().height(),

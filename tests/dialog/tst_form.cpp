@@ -4,6 +4,8 @@
 #include "BuildSettings.h"
 #include "ui_ZCrashReporter.h"
 
+#include <QAccessible>
+#include <QLabel>
 #include <QTest>
 #include <QTextBlock>
 #include <QTranslator>
@@ -204,7 +206,9 @@ private slots:
                                   "Program Name",
                                   introduction,
                                   "Report file:",
+                                  "Path of the crash report file",
                                   "Email:",
+                                  "(Your email is important if we need to contact you)",
                                   "(Your email is important if we need to contact you)",
                                   "Please describe what you were doing in the software when "
                                   "this error occured:",
@@ -281,6 +285,58 @@ private slots:
         // Roles the form does not set keep the default palette's colours.
         QCOMPARE(ui.label_5->palette().color(QPalette::ColorGroup(group), QPalette::Button),
                  QPalette().color(QPalette::ColorGroup(group), QPalette::Button));
+    }
+
+    // What a screen reader announces for each box: the name from the label tied to it, which
+    // it also reports as the box's label, and the description.
+    void boxesNamedByTheirLabels_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("report file") << "lineEdit"
+                                     << "label_2"
+                                     << "Path of the crash report file";
+        QTest::newRow("email") << "lineEditEmail"
+                               << "label_4"
+                               << "(Your email is important if we need to contact you)";
+        QTest::newRow("description") << "descriptionTextEdit"
+                                     << "label_3" << QString();
+    }
+    void boxesNamedByTheirLabels()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, label);
+        QFETCH(QString, description);
+        auto *boxWidget = dialog->findChild<QWidget *>(box);
+        auto *labelWidget = dialog->findChild<QLabel *>(label);
+        QVERIFY(boxWidget && labelWidget);
+        QCOMPARE(labelWidget->buddy(), boxWidget);
+        QAccessibleInterface *boxInterface = QAccessible::queryAccessibleInterface(boxWidget);
+        QAccessibleInterface *labelInterface = QAccessible::queryAccessibleInterface(labelWidget);
+        QCOMPARE(boxInterface->text(QAccessible::Name), labelWidget->text());
+        QCOMPARE(boxInterface->text(QAccessible::Description), description);
+        const auto labels = boxInterface->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first, labelInterface);
+        // Without a mnemonic in its text the tie gives the label no shortcut to show.
+        QVERIFY(!labelWidget->text().contains(QLatin1Char('&')));
+    }
+
+    // Tab leaves the description box instead of typing a tab character into it.
+    void tabWalksTheFormInReadingOrder()
+    {
+        QVERIFY(ui.descriptionTextEdit->tabChangesFocus());
+        const QList<QWidget *> order{ui.lineEdit, ui.lineEditEmail, ui.descriptionTextEdit,
+                                     ui.uploadButton, ui.pushButtonClose};
+        QList<QWidget *> walked;
+        QWidget *widget = ui.lineEdit;
+        do {
+            if (widget->focusPolicy() & Qt::TabFocus)
+                walked << widget;
+            widget = widget->nextInFocusChain();
+        } while (widget != ui.lineEdit);
+        QCOMPARE(walked, order);
     }
 
     void uploadIsTheDefaultButton()

@@ -44,6 +44,13 @@ std::unique_ptr<ZCrashReporter> makeReporter(const Arguments &arguments)
         arguments.uploadsAllowed);
 }
 
+Arguments withUploads(bool allowed)
+{
+    Arguments arguments;
+    arguments.uploadsAllowed = allowed;
+    return arguments;
+}
+
 } // namespace
 
 class ReporterTest : public QObject
@@ -111,14 +118,76 @@ private slots:
     void enabledStatesFollowTheUploadFlag()
     {
         QFETCH(bool, uploadsAllowed);
-        Arguments arguments;
-        arguments.uploadsAllowed = uploadsAllowed;
-        const auto reporter = makeReporter(arguments);
+        const auto reporter = makeReporter(withUploads(uploadsAllowed));
         QCOMPARE(child<QWidget>(reporter.get(), "uploadButton")->isEnabled(), uploadsAllowed);
         QCOMPARE(child<QWidget>(reporter.get(), "lineEdit")->isEnabled(), uploadsAllowed);
         QCOMPARE(child<QWidget>(reporter.get(), "lineEditEmail")->isEnabled(), uploadsAllowed);
         QVERIFY(child<QWidget>(reporter.get(), "descriptionTextEdit")->isEnabled());
         QVERIFY(child<QWidget>(reporter.get(), "pushButtonClose")->isEnabled());
+    }
+
+    // The first key typed must not be lost on the read-only report path.
+    void focusStartsWhereTheFirstKeyIsWanted_data()
+    {
+        QTest::addColumn<bool>("uploadsAllowed");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("uploads on") << true << "lineEditEmail";
+        QTest::newRow("uploads off") << false << "pushButtonClose";
+    }
+    void focusStartsWhereTheFirstKeyIsWanted()
+    {
+        QFETCH(bool, uploadsAllowed);
+        QFETCH(QString, focused);
+        const auto reporter = makeReporter(withUploads(uploadsAllowed));
+        reporter->show();
+        QVERIFY(QTest::qWaitForWindowActive(reporter.get()));
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+        if (uploadsAllowed) {
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("jean@exemple.fr"));
+            QCOMPARE(child<QLineEdit>(reporter.get(), "lineEditEmail")->text(),
+                     QStringLiteral("jean@exemple.fr"));
+        }
+    }
+
+    // The form's red where it reads as well as on the light grey it was chosen for; the
+    // palette's own text colour in a high-contrast theme and where the red would fade.
+    void hintReadableOnTheWindowColour_data()
+    {
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("hint");
+        const QColor red(255, 0, 0);
+        QTest::newRow("light grey") << QColor(0xef, 0xef, 0xef) << QColor(Qt::black) << red;
+        QTest::newRow("dark grey") << QColor(0x35, 0x35, 0x35) << QColor(Qt::white) << red;
+        QTest::newRow("high contrast black")
+            << QColor(Qt::black) << QColor(Qt::yellow) << QColor(Qt::yellow);
+        QTest::newRow("high contrast white")
+            << QColor(Qt::white) << QColor(Qt::black) << QColor(Qt::black);
+        QTest::newRow("mid grey, red fades")
+            << QColor(0x80, 0x80, 0x80) << QColor(Qt::black) << QColor(Qt::black);
+        QTest::newRow("pink, red fades")
+            << QColor(0xff, 0x80, 0x80) << QColor(Qt::black) << QColor(Qt::black);
+    }
+    void hintReadableOnTheWindowColour()
+    {
+        QFETCH(QColor, window);
+        QFETCH(QColor, text);
+        QFETCH(QColor, hint);
+        const QPalette before = QApplication::palette();
+        QPalette theme = before;
+        theme.setColor(QPalette::Window, window);
+        theme.setColor(QPalette::WindowText, text);
+        QApplication::setPalette(theme);
+        QList<QColor> shown;
+        {
+            const auto reporter = makeReporter({});
+            const QLabel *note = child<QLabel>(reporter.get(), "label_5");
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                shown << note->palette().color(group, QPalette::WindowText);
+        }
+        QApplication::setPalette(before);
+        QCOMPARE(shown, (QList<QColor>{hint, hint}));
     }
 
     void reportPath_data()
@@ -271,9 +340,7 @@ private slots:
     {
         QFETCH(bool, uploadsAllowed);
         QFETCH(int, clicks);
-        Arguments arguments;
-        arguments.uploadsAllowed = uploadsAllowed;
-        const auto reporter = makeReporter(arguments);
+        const auto reporter = makeReporter(withUploads(uploadsAllowed));
         reporter->show();
         QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
         QSignalSpy clicked(child<QPushButton>(reporter.get(), "uploadButton"),
@@ -284,7 +351,8 @@ private slots:
         QTest::keyClick(child<QWidget>(reporter.get(), "lineEditEmail"), Qt::Key_Return);
         QCOMPARE(clicked.count(), clicks);
         QCOMPARE(closer.boxesSeen(), clicks);
-        QVERIFY(reporter->isVisible());
+        // With uploads refused the focus waits on Close, which the key reaches instead.
+        QCOMPARE(reporter->isVisible(), uploadsAllowed);
     }
 
     void reportFileRemovedOnDestruction_data()
