@@ -32,6 +32,9 @@ const char *const plainText = "text/plain; charset=utf-8";
 constexpr unsigned servingThreads = 4;
 // Far more than a developer's machine sends at once; a slow client costs only its memory.
 constexpr unsigned connectionLimit = 1024;
+// One address may hold a quarter of them, so that slow clients from one place cannot shut
+// the others out.
+constexpr unsigned connectionsPerAddress = connectionLimit / 4;
 // Each connection's buffers, the request head included: a larger head gets 431.
 constexpr std::size_t connectionMemory = 64 * 1024;
 
@@ -128,7 +131,8 @@ Framing requestFraming(const HeaderList &headers)
     for (const auto &[name, value] : headers) {
         if (strcasecmp(name.c_str(), "Transfer-Encoding") == 0) {
             ++codings;
-            chunked = strcasecmp(std::string(trimmedBlanks(value)).c_str(), "chunked") == 0;
+            // As the HTTP library reads it, which takes no blank after the coding for chunked.
+            chunked = strcasecmp(value.c_str(), "chunked") == 0;
             continue;
         }
         if (strcasecmp(name.c_str(), "Content-Length") != 0)
@@ -179,6 +183,18 @@ std::vector<std::string> contentCodings(const HeaderList &headers)
         }
     }
     return codings;
+}
+
+// The upload path, or the absolute form of the upload URL that a client sends to a proxy and
+// a server must take too (RFC 9112, section 3.2.2): its scheme and host in any case.
+bool isUploadTarget(const std::string &target, const std::string &uploadUrl)
+{
+    if (target == uploadPath)
+        return true;
+    const std::size_t origin = uploadUrl.size() - std::strlen(uploadPath);
+    return target.size() == uploadUrl.size() &&
+           strncasecmp(target.c_str(), uploadUrl.c_str(), origin) == 0 &&
+           target.compare(origin, std::string::npos, uploadPath) == 0;
 }
 
 // gzip and its old alias are the one coding taken; a body coded twice or any other way is not.
@@ -371,7 +387,7 @@ private:
         if (!framing.error.empty())
             return answer(server, connection, request, 400,
                           "The request is malformed: " + framing.error + ".");
-        if (request.path != uploadPath)
+        if (!isUploadTarget(request.path, server.uploadUrl()))
             return answer(server, connection, request, 404,
                           "Reports go to " + std::string(uploadPath) + ".");
         if (request.method != MHD_HTTP_METHOD_POST)
@@ -521,6 +537,9 @@ bool CollectorServer::start(int port, std::string *error)
         MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ITC, static_cast<std::uint16_t>(port), nullptr,
         nullptr, &Callbacks::access, this, MHD_OPTION_SOCK_ADDR, &address,
         MHD_OPTION_THREAD_POOL_SIZE, servingThreads, MHD_OPTION_CONNECTION_LIMIT, connectionLimit,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, connectionsPerAddress,
+        // Framing as strict as RFC 9112 asks: whitespace before a header's colon gets 400.
+        MHD_OPTION_STRICT_FOR_CLIENT, 1,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, connectionMemory, MHD_OPTION_CONNECTION_TIMEOUT,
         silence, MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::requestLine, this,
         MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this, MHD_OPTION_NOTIFY_CONNECTION,

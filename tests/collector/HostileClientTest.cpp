@@ -321,6 +321,17 @@ INSTANTIATE_TEST_SUITE_P(
                     0ms,
                     400,
                     "both a Content-Length and a Transfer-Encoding"},
+        // The HTTP library decodes no coding with blanks after it, so neither does the check
+        // that comes before it: an answer, where the body would otherwise wait for nothing.
+        HostileCase{{"chunkedWithBlankAfter"},
+                    [](const std::string &b) {
+                        return uploadHead(b, "Transfer-Encoding: chunked \r\n") +
+                               chunkedBody(report(b), 100);
+                    },
+                    whole,
+                    0ms,
+                    400,
+                    "the only Transfer-Encoding accepted is chunked"},
         HostileCase{{"otherTransferCoding"},
                     [](const std::string &b) {
                         return uploadHead(b, "Transfer-Encoding: gzip, chunked\r\n") +
@@ -363,6 +374,43 @@ INSTANTIATE_TEST_SUITE_P(
     testTable::ByLabel());
 
 using HostileClients = CollectorServerFixture;
+
+// Blanks before a colon would let a lenient proxy in front read the head another way: the
+// HTTP library refuses the head before it reaches the receiver.
+TEST_F(HostileClients, blankBeforeAColonGets400)
+{
+    const std::string boundary = reporterBoundary();
+    const std::string body = chunkedBody(report(boundary), 100);
+    RawConnection connection(server_->port());
+    connection.send(uploadHead(boundary, lengthHeader(body) + "Transfer-Encoding : chunked\r\n") +
+                    body);
+    const std::optional<RawReply> reply = connection.readReply(20s);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 400) << reply->body;
+    EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
+}
+
+// A server takes the absolute form of its own URL, in whatever case its scheme and host come.
+TEST_F(HostileClients, absoluteFormOfTheUploadUrlIsTaken)
+{
+    const std::string port = std::to_string(server_->port());
+    const std::pair<std::string, int> targets[] = {
+        {"http://127.0.0.1:" + port + "/upload.php", 200},
+        {"HTTP://127.0.0.1:" + port + "/upload.php", 200},
+        {"http://127.0.0.2:" + port + "/upload.php", 404},
+        {"http://127.0.0.1:" + port + "/other.php", 404},
+    };
+    for (const auto &[target, status] : targets) {
+        const std::string boundary = reporterBoundary();
+        std::string request = sized(boundary, report(boundary));
+        request.replace(request.find("/upload.php"), 11, target);
+        RawConnection connection(server_->port());
+        connection.send(request);
+        const std::optional<RawReply> reply = connection.readReply(20s);
+        ASSERT_TRUE(reply) << target;
+        EXPECT_EQ(reply->status, status) << target << "\n" << reply->body;
+    }
+}
 
 TEST_F(HostileClients, refusalMidBodyEndsTheConnection)
 {
