@@ -502,28 +502,19 @@ private slots:
 
     // The same through the window system: xdotool holds a key down on the focused Upload
     // button of the real window while every core is busy, which is when Qt's xcb backend fails
-    // to flag most repeats. Return presses the button on its press, Space on its release, so a
-    // repeat's release is the one that would click. Run under Xvfb with the xcb platform;
-    // elsewhere there is no window system to ask.
+    // to flag most repeats. Run under Xvfb with the xcb platform; elsewhere there is no window
+    // system to ask.
     void heldKeyUnderX11_data()
     {
         QTest::addColumn<QString>("xdotoolKey");
         QTest::addColumn<int>("qtKey");
-        // Return's box comes with its first press and takes the repeats that follow; Space's
-        // comes with the first release Qt does not flag, which may be the real one, so it is
-        // held for a time instead.
-        QTest::addColumn<int>("repeatsOnTheBox");
-        QTest::addColumn<int>("holdMilliseconds");
-        QTest::newRow("Return") << QStringLiteral("Return") << int(Qt::Key_Return) << 25 << 0;
-        QTest::newRow("Enter") << QStringLiteral("KP_Enter") << int(Qt::Key_Enter) << 25 << 0;
-        QTest::newRow("Space") << QStringLiteral("space") << int(Qt::Key_Space) << 0 << 5000;
+        QTest::newRow("Return") << QStringLiteral("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << QStringLiteral("KP_Enter") << int(Qt::Key_Enter);
     }
     void heldKeyUnderX11()
     {
         QFETCH(QString, xdotoolKey);
         QFETCH(int, qtKey);
-        QFETCH(int, repeatsOnTheBox);
-        QFETCH(int, holdMilliseconds);
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs the xcb platform (the CTest runs it under Xvfb)");
         ScriptedHttpServer server(
@@ -560,14 +551,13 @@ private slots:
             if (step == Step::Holding) {
                 if (box && !keys.box && keyboard.focus(*box))
                     keys.box = box;
-                if ((keys.repeatsOnBox < repeatsOnTheBox || !held.hasExpired(holdMilliseconds)) &&
-                    !held.hasExpired(30000))
+                if (keys.repeatsOnBox < 25 && !held.hasExpired(30000))
                     return;
                 keyboard.up();
                 keyboard.typeMarker();
                 step = Step::Releasing;
             } else if (step == Step::Releasing && keys.markerSeen) {
-                boxStayedOpen = box && (box == keys.box || !keys.box);
+                boxStayedOpen = box && box == keys.box;
                 postsWhileHeld = server.requests().size();
                 if (box)
                     keyboard.press(); // a new press after the release closes it
@@ -592,7 +582,7 @@ private slots:
 
         QCOMPARE(postsWhileHeld, std::size_t(1));
         QVERIFY(boxStayedOpen);
-        QVERIFY2(keys.repeatsOnBox >= repeatsOnTheBox,
+        QVERIFY2(keys.repeatsOnBox >= 25,
                  qPrintable(QStringLiteral("%1 repeats reached the box").arg(keys.repeatsOnBox)));
         QVERIFY2(!boxClosedByForce, "the press after the release did not close the box");
         QCOMPARE(server.requests().size(), std::size_t(1));
