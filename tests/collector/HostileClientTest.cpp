@@ -12,6 +12,7 @@
 #include <functional>
 #include <future>
 #include <random>
+#include <sys/resource.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -526,6 +527,51 @@ TEST_F(HostileClients, uploadBesideIdleAndSlowClientsIsAnsweredFirst)
         ASSERT_TRUE(slowReply);
         EXPECT_EQ(slowReply->status, 200) << slowReply->body;
     }
+}
+
+// One address holds at most its share of the connections: heads trickling from 127.0.0.1 on
+// more connections than the receiver takes at all leave room for an upload from another
+// address, which is answered at once.
+TEST_F(HostileClients, tricklingHeadsFromOneAddressLeaveRoomForOthers)
+{
+    constexpr std::size_t trickling = 1030;
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_cur < 2 * trickling) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4 * trickling);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+    }
+    ASSERT_GE(files.rlim_cur, 2 * trickling) << "too few file descriptors for the test";
+    const std::string boundary = reporterBoundary();
+    const std::string head = uploadHead(boundary, lengthHeader(report(boundary)));
+    std::vector<std::unique_ptr<RawConnection>> heads;
+    for (std::size_t i = 0; i < trickling; ++i)
+        heads.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.1"));
+    // A byte on each every 3 s, well within the silence the receiver allows.
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        for (std::size_t at = 0; at < head.size() && !done; ++at) {
+            for (const auto &connection : heads)
+                connection->send(head.substr(at, 1));
+            for (int pause = 0; pause < 30 && !done; ++pause)
+                std::this_thread::sleep_for(100ms);
+        }
+    });
+    const bool allTaken = waitUntilAllAccepted(server_->port(), 20s);
+    std::this_thread::sleep_for(4s); // a byte or two of each head has gone out
+    RawConnection normal(server_->port(), "127.0.0.2");
+    ASSERT_TRUE(normal.connected());
+    const auto sent = std::chrono::steady_clock::now();
+    normal.send(sized(boundary, report(boundary)));
+    const std::optional<RawReply> reply = normal.readReply(20s);
+    const auto waited = std::chrono::steady_clock::now() - sent;
+    done = true;
+    trickle.join();
+    ASSERT_TRUE(reply) << "no answer beside " << trickling << " trickling heads";
+    // Those over the address's share were closed, not left in the queue.
+    EXPECT_TRUE(allTaken);
+    EXPECT_EQ(reply->status, 200) << reply->body;
+    EXPECT_LT(waited, 1s);
 }
 
 TEST_F(HostileClients, pipelinedUploadsAreEachAnswered)
