@@ -129,6 +129,12 @@ Framing requestFraming(const HeaderList &headers)
     std::size_t codings = 0;
     bool chunked = false;
     for (const auto &[name, value] : headers) {
+        // RFC 9112, section 5.1: a proxy in front may read "Transfer-Encoding : chunked" as
+        // the coding, while the library keeps the blank in the name and frames by the length.
+        if (name.find_first_of(" \t") != std::string::npos) {
+            framing.error = "a header has blanks before its colon";
+            return framing;
+        }
         if (strcasecmp(name.c_str(), "Transfer-Encoding") == 0) {
             ++codings;
             // As the HTTP library reads it, which takes no blank after the coding for chunked.
@@ -538,7 +544,9 @@ bool CollectorServer::start(int port, std::string *error)
         nullptr, &Callbacks::access, this, MHD_OPTION_SOCK_ADDR, &address,
         MHD_OPTION_THREAD_POOL_SIZE, servingThreads, MHD_OPTION_CONNECTION_LIMIT, connectionLimit,
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, connectionsPerAddress,
-        // Framing as strict as RFC 9112 asks: whitespace before a header's colon gets 400.
+        // RFC 9112's strictness where this library has it: an HTTP/1.1 request without Host
+        // and a target with blanks get 400. (Blanks before a colon it refuses only in its
+        // most tolerant mode, so requestFraming checks them.)
         MHD_OPTION_STRICT_FOR_CLIENT, 1,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, connectionMemory, MHD_OPTION_CONNECTION_TIMEOUT,
         silence, MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::requestLine, this,

@@ -322,6 +322,26 @@ INSTANTIATE_TEST_SUITE_P(
                     0ms,
                     400,
                     "both a Content-Length and a Transfer-Encoding"},
+        // A proxy in front may read the coding where the receiver would frame by the length.
+        HostileCase{{"blankBeforeColon"},
+                    [](const std::string &b) {
+                        return uploadHead(b, lengthHeader(report(b)) +
+                                                 "Transfer-Encoding : chunked\r\n") +
+                               report(b);
+                    },
+                    whole,
+                    0ms,
+                    400,
+                    "a header has blanks before its colon"},
+        HostileCase{{"tabBeforeColon"},
+                    [](const std::string &b) {
+                        return uploadHead(b, "Content-Length\t: " + reportLength(b) + "\r\n") +
+                               report(b);
+                    },
+                    whole,
+                    0ms,
+                    400,
+                    "a header has blanks before its colon"},
         // The HTTP library decodes no coding with blanks after it, so neither does the check
         // that comes before it: an answer, where the body would otherwise wait for nothing.
         HostileCase{{"chunkedWithBlankAfter"},
@@ -375,21 +395,6 @@ INSTANTIATE_TEST_SUITE_P(
     testTable::ByLabel());
 
 using HostileClients = CollectorServerFixture;
-
-// Blanks before a colon would let a lenient proxy in front read the head another way: the
-// HTTP library refuses the head before it reaches the receiver.
-TEST_F(HostileClients, blankBeforeAColonGets400)
-{
-    const std::string boundary = reporterBoundary();
-    const std::string body = chunkedBody(report(boundary), 100);
-    RawConnection connection(server_->port());
-    connection.send(uploadHead(boundary, lengthHeader(body) + "Transfer-Encoding : chunked\r\n") +
-                    body);
-    const std::optional<RawReply> reply = connection.readReply(20s);
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->status, 400) << reply->body;
-    EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
-}
 
 // A server takes the absolute form of its own URL, in whatever case its scheme and host come.
 TEST_F(HostileClients, absoluteFormOfTheUploadUrlIsTaken)
