@@ -11,6 +11,7 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +77,31 @@ std::string clientAddress(MHD_Connection *connection)
     char text[INET_ADDRSTRLEN] = {};
     const auto *v4 = reinterpret_cast<const sockaddr_in *>(info->client_addr);
     return inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text) ? text : "-";
+}
+
+// An IPv4 peer's address and port as one number; 0 for any other.
+std::uint64_t peerKey(const sockaddr *peer)
+{
+    if (!peer || peer->sa_family != AF_INET)
+        return 0;
+    const auto *v4 = reinterpret_cast<const sockaddr_in *>(peer);
+    return (std::uint64_t{v4->sin_addr.s_addr} << 16) | v4->sin_port;
+}
+
+std::uint64_t clientKey(MHD_Connection *connection)
+{
+    const MHD_ConnectionInfo *info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    return info ? peerKey(info->client_addr) : 0;
+}
+
+std::optional<int> connectionSocket(MHD_Connection *connection)
+{
+    const MHD_ConnectionInfo *info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info)
+        return std::nullopt;
+    return info->connect_fd;
 }
 
 // The header value as sent, or "" when it is absent.
@@ -257,21 +283,28 @@ struct CollectorServer::Callbacks
                            MHD_ConnectionNotificationCode code)
     {
         auto &server = *static_cast<CollectorServer *>(cls);
-        const MHD_ConnectionInfo *info =
-            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-        if (!info)
+        const std::optional<int> socket = connectionSocket(connection);
+        if (!socket)
             return;
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            waitForHead(server, connection, *socket);
+            const std::lock_guard<std::mutex> lock(server.requestsMutex_);
+            server.connectionSockets_.insert(*socket);
+            server.headsCut_.erase(*socket); // a mark of the number's last connection
+            return;
+        }
         const std::lock_guard<std::mutex> lock(server.requestsMutex_);
         // A multiset: a closed socket's number may be taken by a new connection on another
         // thread before the close is noted.
-        if (code == MHD_CONNECTION_NOTIFY_STARTED)
-            server.connectionSockets_.insert(info->connect_fd);
-        else if (const auto found = server.connectionSockets_.find(info->connect_fd);
-                 found != server.connectionSockets_.end())
+        if (const auto found = server.connectionSockets_.find(*socket);
+            found != server.connectionSockets_.end())
             server.connectionSockets_.erase(found);
+        if (const auto due = server.headsDue_.find(*socket);
+            due != server.headsDue_.end() && due->second.peer == clientKey(connection))
+            server.headsDue_.erase(due);
     }
 
-    static void completed(void *cls, MHD_Connection *, void **context,
+    static void completed(void *cls, MHD_Connection *connection, void **context,
                           MHD_RequestTerminationCode code)
     {
         auto &server = *static_cast<CollectorServer *>(cls);
@@ -279,8 +312,19 @@ struct CollectorServer::Callbacks
         *context = nullptr;
         if (!request)
             return;
+        const std::optional<int> socket = connectionSocket(connection);
+        bool headLate = false;
+        if (socket) {
+            const std::lock_guard<std::mutex> lock(server.requestsMutex_);
+            headLate = server.headsCut_.erase(*socket) != 0;
+        }
         if (!request->settled)
-            dropped(server, *request, endReason(code));
+            dropped(server, *request,
+                    headLate ? "the head was not whole within the request time-out"
+                             : endReason(code));
+        // A connection kept open waits for its next head.
+        if (socket && code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
+            waitForHead(server, connection, *socket);
         // Before the request counts as ended, so that no partial folder is left when stop()
         // returns.
         request->reader.reset();
@@ -301,6 +345,10 @@ struct CollectorServer::Callbacks
         auto &request = *static_cast<Request *>(*context);
         if (!request.begun) {
             request.begun = true;
+            if (const std::optional<int> socket = connectionSocket(connection)) {
+                const std::lock_guard<std::mutex> lock(server.requestsMutex_);
+                server.headsDue_.erase(*socket);
+            }
             request.method = method;
             request.path = url; // without the query
             return begin(server, connection, request);
@@ -313,6 +361,14 @@ struct CollectorServer::Callbacks
     }
 
 private:
+    static void waitForHead(CollectorServer &server, MHD_Connection *connection, int socket)
+    {
+        const std::lock_guard<std::mutex> lock(server.requestsMutex_);
+        server.headsDue_[socket] = {std::chrono::steady_clock::now() +
+                                        server.settings_.requestTimeout,
+                                    clientKey(connection)};
+    }
+
     static const char *endReason(MHD_RequestTerminationCode code)
     {
         switch (code) {
@@ -563,7 +619,34 @@ bool CollectorServer::start(int port, std::string *error)
     }
     port_ = bound->port;
     serving_ = true;
+    headWatch_ = std::thread([this] { watchHeads(); });
     return true;
+}
+
+void CollectorServer::watchHeads()
+{
+    std::unique_lock<std::mutex> lock(requestsMutex_);
+    while (!stopping_) {
+        requestsChanged_.wait_for(lock, std::chrono::milliseconds(100));
+        const auto now = std::chrono::steady_clock::now();
+        for (auto due = headsDue_.begin(); due != headsDue_.end();) {
+            if (due->second.due > now) {
+                ++due;
+                continue;
+            }
+            // The library offers no call to close a connection from another thread; shut
+            // down, the socket ends the connection on the library's own thread. The peer makes
+            // sure the number still names the late connection.
+            sockaddr_storage peer{};
+            socklen_t size = sizeof peer;
+            if (getpeername(due->first, reinterpret_cast<sockaddr *>(&peer), &size) == 0 &&
+                peerKey(reinterpret_cast<const sockaddr *>(&peer)) == due->second.peer) {
+                ::shutdown(due->first, SHUT_RDWR);
+                headsCut_.insert(due->first);
+            }
+            due = headsDue_.erase(due);
+        }
+    }
 }
 
 std::filesystem::path CollectorServer::storageDir() const
@@ -595,6 +678,12 @@ void CollectorServer::stop()
     if (!daemon_)
         return;
     stopping_ = true;
+    {
+        const std::lock_guard<std::mutex> lock(requestsMutex_);
+        requestsChanged_.notify_all();
+    }
+    if (headWatch_.joinable())
+        headWatch_.join();
     const auto deadline = std::chrono::steady_clock::now() + settings_.stopGrace;
     // Connections made before the stop wait in the listening socket's queue; they are taken
     // in and served before the library stops accepting.

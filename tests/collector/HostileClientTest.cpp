@@ -579,6 +579,45 @@ TEST_F(HostileClients, tricklingHeadsFromOneAddressLeaveRoomForOthers)
     EXPECT_LT(waited, 1s);
 }
 
+// A head that trickles in never lets the connection fall silent, yet it is cut off at the
+// request time-out, and so is one after a request answered on the same connection.
+TEST_F(HostileClients, tricklingHeadIsCutOffAtTheRequestTimeout)
+{
+    CollectorServer::Settings quick = settings();
+    quick.requestTimeout = 2s;
+    startServer(quick);
+    const std::string boundary = reporterBoundary();
+    for (const bool afterAnUpload : {false, true}) {
+        RawConnection connection(server_->port());
+        if (afterAnUpload) {
+            connection.send(sized(boundary, report(boundary)));
+            const std::optional<RawReply> reply = connection.readReply(20s);
+            ASSERT_TRUE(reply);
+            ASSERT_EQ(reply->status, 200) << reply->body;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        std::atomic<bool> ended{false};
+        std::thread trickle([&] {
+            // The request line at once, so that the drop is logged; the rest byte by byte.
+            const std::string head = uploadHead(boundary, "X-Slow: " + std::string(40, 's') + "\r\n");
+            const std::size_t line = head.find("\r\n") + 2;
+            connection.send(head.substr(0, line));
+            for (std::size_t at = line; at < head.size() && !ended; ++at) {
+                std::this_thread::sleep_for(300ms);
+                if (!connection.send(head.substr(at, 1)))
+                    break;
+            }
+        });
+        const bool endedInTime = connection.endsWithoutMore(8s);
+        ended = true;
+        trickle.join();
+        EXPECT_TRUE(endedInTime) << (afterAnUpload ? "after an upload" : "first head");
+        // Well before the head would be whole (at about 300 ms a byte).
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+    }
+    EXPECT_NE(logLineContaining("the head was not whole within the request time-out"), "");
+}
+
 TEST_F(HostileClients, pipelinedUploadsAreEachAnswered)
 {
     const std::string boundary = reporterBoundary();
