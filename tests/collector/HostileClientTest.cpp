@@ -595,7 +595,6 @@ TEST_F(HostileClients, tricklingHeadIsCutOffAtTheRequestTimeout)
             ASSERT_TRUE(reply);
             ASSERT_EQ(reply->status, 200) << reply->body;
         }
-        const auto start = std::chrono::steady_clock::now();
         std::atomic<bool> ended{false};
         std::thread trickle([&] {
             // The request line at once, so that the drop is logged; the rest byte by byte.
@@ -611,9 +610,8 @@ TEST_F(HostileClients, tricklingHeadIsCutOffAtTheRequestTimeout)
         const bool endedInTime = connection.endsWithoutMore(8s);
         ended = true;
         trickle.join();
+        // Well before the head would be whole, at about 300 ms a byte.
         EXPECT_TRUE(endedInTime) << (afterAnUpload ? "after an upload" : "first head");
-        // Well before the head would be whole (at about 300 ms a byte).
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
     }
     EXPECT_NE(logLineContaining("the head was not whole within the request time-out"), "");
 }
