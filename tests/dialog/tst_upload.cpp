@@ -508,13 +508,21 @@ private slots:
     {
         QTest::addColumn<QString>("xdotoolKey");
         QTest::addColumn<int>("qtKey");
-        QTest::newRow("Return") << QStringLiteral("Return") << int(Qt::Key_Return);
-        QTest::newRow("Enter") << QStringLiteral("KP_Enter") << int(Qt::Key_Enter);
+        // Return's box comes with its first press and takes the repeats that follow; Space's
+        // comes with the first release Qt does not flag, which may be the real one, so Space
+        // is held for a time instead.
+        QTest::addColumn<int>("repeatsOnTheBox");
+        QTest::addColumn<int>("holdMilliseconds");
+        QTest::newRow("Return") << QStringLiteral("Return") << int(Qt::Key_Return) << 25 << 0;
+        QTest::newRow("Enter") << QStringLiteral("KP_Enter") << int(Qt::Key_Enter) << 25 << 0;
+        QTest::newRow("Space") << QStringLiteral("space") << int(Qt::Key_Space) << 0 << 5000;
     }
     void heldKeyUnderX11()
     {
         QFETCH(QString, xdotoolKey);
         QFETCH(int, qtKey);
+        QFETCH(int, repeatsOnTheBox);
+        QFETCH(int, holdMilliseconds);
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs the xcb platform (the CTest runs it under Xvfb)");
         ScriptedHttpServer server(
@@ -551,12 +559,24 @@ private slots:
             if (step == Step::Holding) {
                 if (box && !keys.box && keyboard.focus(*box))
                     keys.box = box;
-                if (keys.repeatsOnBox < 25 && !held.hasExpired(30000))
+                if ((keys.repeatsOnBox < repeatsOnTheBox || !held.hasExpired(holdMilliseconds)) &&
+                    !held.hasExpired(30000))
                     return;
                 keyboard.up();
                 keyboard.typeMarker();
                 step = Step::Releasing;
-            } else if (step == Step::Releasing && keys.markerSeen) {
+                held.restart();
+            } else if (step == Step::Releasing) {
+                // A box that came with the release did not have the keyboard: the marker went
+                // to the blocked dialog and is typed again on the box.
+                if (box && !keys.box && keyboard.focus(*box)) {
+                    keys.box = box;
+                    keyboard.typeMarker();
+                    return;
+                }
+                // A marker that never comes fails the test below instead of hanging it.
+                if (!keys.markerSeen && !held.hasExpired(20000))
+                    return;
                 boxStayedOpen = box && box == keys.box;
                 postsWhileHeld = server.requests().size();
                 if (box)
@@ -582,7 +602,7 @@ private slots:
 
         QCOMPARE(postsWhileHeld, std::size_t(1));
         QVERIFY(boxStayedOpen);
-        QVERIFY2(keys.repeatsOnBox >= 25,
+        QVERIFY2(keys.repeatsOnBox >= repeatsOnTheBox,
                  qPrintable(QStringLiteral("%1 repeats reached the box").arg(keys.repeatsOnBox)));
         QVERIFY2(!boxClosedByForce, "the press after the release did not close the box");
         QCOMPARE(server.requests().size(), std::size_t(1));
