@@ -515,7 +515,7 @@ private slots:
         QTest::addColumn<int>("holdMilliseconds");
         QTest::newRow("Return") << QStringLiteral("Return") << int(Qt::Key_Return) << 25 << 0;
         QTest::newRow("Enter") << QStringLiteral("KP_Enter") << int(Qt::Key_Enter) << 25 << 0;
-        QTest::newRow("Space") << QStringLiteral("space") << int(Qt::Key_Space) << 0 << 5000;
+        QTest::newRow("Space") << QStringLiteral("space") << int(Qt::Key_Space) << 0 << 10000;
     }
     void heldKeyUnderX11()
     {

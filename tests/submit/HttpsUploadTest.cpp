@@ -171,12 +171,17 @@ struct ProxyCase : testTable::Row
     int failureStatus; ///< the status the failure names
 };
 
-/// HTTPS through a CONNECT proxy taken from the proxy variables, as from the system's settings.
-class ThroughProxy : public HttpsUpload, public testing::WithParamInterface<ProxyCase>
+/// An upload through a proxy taken from the proxy variables, as from the system's settings;
+/// the variables are cleared after each row.
+template <typename Upload, typename Case>
+class Proxied : public Upload, public testing::WithParamInterface<Case>
 {
 protected:
     void TearDown() override { bypassProxies(); }
 };
+
+/// HTTPS through a CONNECT proxy.
+using ThroughProxy = Proxied<HttpsUpload, ProxyCase>;
 
 TEST_P(ThroughProxy, StatusIsTheServersAndARefusalIsTheProxys)
 {
@@ -234,13 +239,9 @@ struct PlainProxyCase : testTable::Row
     int failureStatus; ///< the status the failure names
 };
 
-/// Plain HTTP through a proxy from the proxy variables: the proxy takes the request itself and
-/// answers in the server's place, with no tunnel whose answer would tell the two apart.
-class ThroughPlainProxy : public ReportUpload, public testing::WithParamInterface<PlainProxyCase>
-{
-protected:
-    void TearDown() override { bypassProxies(); }
-};
+/// Plain HTTP through a proxy: the proxy takes the request itself and answers in the server's
+/// place, with no tunnel whose answer would tell the two apart.
+using ThroughPlainProxy = Proxied<ReportUpload, PlainProxyCase>;
 
 TEST_P(ThroughPlainProxy, OnlyAProxysOwnRefusalFailsAsProxy)
 {
