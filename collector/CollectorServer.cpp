@@ -11,6 +11,7 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,9 @@ const char *const plainText = "text/plain; charset=utf-8";
 constexpr unsigned servingThreads = 4;
 // Far more than a developer's machine sends at once; a slow client costs only its memory.
 constexpr unsigned connectionLimit = 1024;
+// One address may hold a quarter of them, so that slow clients from one place cannot shut
+// the others out.
+constexpr unsigned connectionsPerAddress = connectionLimit / 4;
 // Each connection's buffers, the request head included: a larger head gets 431.
 constexpr std::size_t connectionMemory = 64 * 1024;
 
@@ -73,6 +77,31 @@ std::string clientAddress(MHD_Connection *connection)
     char text[INET_ADDRSTRLEN] = {};
     const auto *v4 = reinterpret_cast<const sockaddr_in *>(info->client_addr);
     return inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text) ? text : "-";
+}
+
+// An IPv4 peer's address and port as one number; 0 for any other.
+std::uint64_t peerKey(const sockaddr *peer)
+{
+    if (!peer || peer->sa_family != AF_INET)
+        return 0;
+    const auto *v4 = reinterpret_cast<const sockaddr_in *>(peer);
+    return (std::uint64_t{v4->sin_addr.s_addr} << 16) | v4->sin_port;
+}
+
+std::uint64_t clientKey(MHD_Connection *connection)
+{
+    const MHD_ConnectionInfo *info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    return info ? peerKey(info->client_addr) : 0;
+}
+
+std::optional<int> connectionSocket(MHD_Connection *connection)
+{
+    const MHD_ConnectionInfo *info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info)
+        return std::nullopt;
+    return info->connect_fd;
 }
 
 // The header value as sent, or "" when it is absent.
@@ -126,9 +155,16 @@ Framing requestFraming(const HeaderList &headers)
     std::size_t codings = 0;
     bool chunked = false;
     for (const auto &[name, value] : headers) {
+        // RFC 9112, section 5.1: a proxy in front may read "Transfer-Encoding : chunked" as
+        // the coding, while the library keeps the blank in the name and frames by the length.
+        if (name.find_first_of(" \t") != std::string::npos) {
+            framing.error = "a header has blanks before its colon";
+            return framing;
+        }
         if (strcasecmp(name.c_str(), "Transfer-Encoding") == 0) {
             ++codings;
-            chunked = strcasecmp(std::string(trimmedBlanks(value)).c_str(), "chunked") == 0;
+            // As the HTTP library reads it, which takes no blank after the coding for chunked.
+            chunked = strcasecmp(value.c_str(), "chunked") == 0;
             continue;
         }
         if (strcasecmp(name.c_str(), "Content-Length") != 0)
@@ -179,6 +215,18 @@ std::vector<std::string> contentCodings(const HeaderList &headers)
         }
     }
     return codings;
+}
+
+// The upload path, or the absolute form of the upload URL that a client sends to a proxy and
+// a server must take too (RFC 9112, section 3.2.2): its scheme and host in any case.
+bool isUploadTarget(const std::string &target, const std::string &uploadUrl)
+{
+    if (target == uploadPath)
+        return true;
+    const std::size_t origin = uploadUrl.size() - std::strlen(uploadPath);
+    return target.size() == uploadUrl.size() &&
+           strncasecmp(target.c_str(), uploadUrl.c_str(), origin) == 0 &&
+           target.compare(origin, std::string::npos, uploadPath) == 0;
 }
 
 // gzip and its old alias are the one coding taken; a body coded twice or any other way is not.
@@ -235,21 +283,28 @@ struct CollectorServer::Callbacks
                            MHD_ConnectionNotificationCode code)
     {
         auto &server = *static_cast<CollectorServer *>(cls);
-        const MHD_ConnectionInfo *info =
-            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-        if (!info)
+        const std::optional<int> socket = connectionSocket(connection);
+        if (!socket)
             return;
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            waitForHead(server, connection, *socket);
+            const std::lock_guard<std::mutex> lock(server.requestsMutex_);
+            server.connectionSockets_.insert(*socket);
+            server.headsCut_.erase(*socket); // a mark of the number's last connection
+            return;
+        }
         const std::lock_guard<std::mutex> lock(server.requestsMutex_);
         // A multiset: a closed socket's number may be taken by a new connection on another
         // thread before the close is noted.
-        if (code == MHD_CONNECTION_NOTIFY_STARTED)
-            server.connectionSockets_.insert(info->connect_fd);
-        else if (const auto found = server.connectionSockets_.find(info->connect_fd);
-                 found != server.connectionSockets_.end())
+        if (const auto found = server.connectionSockets_.find(*socket);
+            found != server.connectionSockets_.end())
             server.connectionSockets_.erase(found);
+        if (const auto due = server.headsDue_.find(*socket);
+            due != server.headsDue_.end() && due->second.peer == clientKey(connection))
+            server.headsDue_.erase(due);
     }
 
-    static void completed(void *cls, MHD_Connection *, void **context,
+    static void completed(void *cls, MHD_Connection *connection, void **context,
                           MHD_RequestTerminationCode code)
     {
         auto &server = *static_cast<CollectorServer *>(cls);
@@ -257,8 +312,19 @@ struct CollectorServer::Callbacks
         *context = nullptr;
         if (!request)
             return;
+        const std::optional<int> socket = connectionSocket(connection);
+        bool headLate = false;
+        if (socket) {
+            const std::lock_guard<std::mutex> lock(server.requestsMutex_);
+            headLate = server.headsCut_.erase(*socket) != 0;
+        }
         if (!request->settled)
-            dropped(server, *request, endReason(code));
+            dropped(server, *request,
+                    headLate ? "the head was not whole within the request time-out"
+                             : endReason(code));
+        // A connection kept open waits for its next head.
+        if (socket && code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
+            waitForHead(server, connection, *socket);
         // Before the request counts as ended, so that no partial folder is left when stop()
         // returns.
         request->reader.reset();
@@ -279,6 +345,10 @@ struct CollectorServer::Callbacks
         auto &request = *static_cast<Request *>(*context);
         if (!request.begun) {
             request.begun = true;
+            if (const std::optional<int> socket = connectionSocket(connection)) {
+                const std::lock_guard<std::mutex> lock(server.requestsMutex_);
+                server.headsDue_.erase(*socket);
+            }
             request.method = method;
             request.path = url; // without the query
             return begin(server, connection, request);
@@ -291,6 +361,14 @@ struct CollectorServer::Callbacks
     }
 
 private:
+    static void waitForHead(CollectorServer &server, MHD_Connection *connection, int socket)
+    {
+        const std::lock_guard<std::mutex> lock(server.requestsMutex_);
+        server.headsDue_[socket] = {std::chrono::steady_clock::now() +
+                                        server.settings_.requestTimeout,
+                                    clientKey(connection)};
+    }
+
     static const char *endReason(MHD_RequestTerminationCode code)
     {
         switch (code) {
@@ -371,7 +449,7 @@ private:
         if (!framing.error.empty())
             return answer(server, connection, request, 400,
                           "The request is malformed: " + framing.error + ".");
-        if (request.path != uploadPath)
+        if (!isUploadTarget(request.path, server.uploadUrl()))
             return answer(server, connection, request, 404,
                           "Reports go to " + std::string(uploadPath) + ".");
         if (request.method != MHD_HTTP_METHOD_POST)
@@ -521,6 +599,11 @@ bool CollectorServer::start(int port, std::string *error)
         MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ITC, static_cast<std::uint16_t>(port), nullptr,
         nullptr, &Callbacks::access, this, MHD_OPTION_SOCK_ADDR, &address,
         MHD_OPTION_THREAD_POOL_SIZE, servingThreads, MHD_OPTION_CONNECTION_LIMIT, connectionLimit,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, connectionsPerAddress,
+        // RFC 9112's strictness where this library has it: an HTTP/1.1 request without Host
+        // and a target with blanks get 400. (Blanks before a colon it refuses only in its
+        // most tolerant mode, so requestFraming checks them.)
+        MHD_OPTION_STRICT_FOR_CLIENT, 1,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, connectionMemory, MHD_OPTION_CONNECTION_TIMEOUT,
         silence, MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::requestLine, this,
         MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this, MHD_OPTION_NOTIFY_CONNECTION,
@@ -536,7 +619,34 @@ bool CollectorServer::start(int port, std::string *error)
     }
     port_ = bound->port;
     serving_ = true;
+    headWatch_ = std::thread([this] { watchHeads(); });
     return true;
+}
+
+void CollectorServer::watchHeads()
+{
+    std::unique_lock<std::mutex> lock(requestsMutex_);
+    while (!stopping_) {
+        requestsChanged_.wait_for(lock, std::chrono::milliseconds(100));
+        const auto now = std::chrono::steady_clock::now();
+        for (auto due = headsDue_.begin(); due != headsDue_.end();) {
+            if (due->second.due > now) {
+                ++due;
+                continue;
+            }
+            // The library offers no call to close a connection from another thread; shut
+            // down, the socket ends the connection on the library's own thread. The peer makes
+            // sure the number still names the late connection.
+            sockaddr_storage peer{};
+            socklen_t size = sizeof peer;
+            if (getpeername(due->first, reinterpret_cast<sockaddr *>(&peer), &size) == 0 &&
+                peerKey(reinterpret_cast<const sockaddr *>(&peer)) == due->second.peer) {
+                ::shutdown(due->first, SHUT_RDWR);
+                headsCut_.insert(due->first);
+            }
+            due = headsDue_.erase(due);
+        }
+    }
 }
 
 std::filesystem::path CollectorServer::storageDir() const
@@ -568,6 +678,12 @@ void CollectorServer::stop()
     if (!daemon_)
         return;
     stopping_ = true;
+    {
+        const std::lock_guard<std::mutex> lock(requestsMutex_);
+        requestsChanged_.notify_all();
+    }
+    if (headWatch_.joinable())
+        headWatch_.join();
     const auto deadline = std::chrono::steady_clock::now() + settings_.stopGrace;
     // Connections made before the stop wait in the listening socket's queue; they are taken
     // in and served before the library stops accepting.

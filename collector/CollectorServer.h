@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 struct MHD_Daemon;
 struct MHD_DaemonCleanup
@@ -39,7 +41,9 @@ public:
         ReportLimits reportLimits;
         /// A request must arrive within requestTimeout of its request line, plus one second
         /// for each minBytesPerSecond body bytes it has sent so far; a connection silent for
-        /// requestTimeout (rounded up to whole seconds) is closed.
+        /// requestTimeout (rounded up to whole seconds) is closed, and so is one whose request
+        /// head is not whole within requestTimeout of the moment it began waiting for it (the
+        /// connection's start or the end of the request before), however it trickles.
         std::chrono::milliseconds requestTimeout{10'000};
         std::uint64_t minBytesPerSecond = 16 * 1024; ///< 0 earns no time
         /// How long stop() lets uploads in flight go on before it cuts them off.
@@ -84,6 +88,16 @@ private:
     void writeLog(const std::string &line);
     bool waitingForClients() const;
 
+    /// A connection waiting for a request head: until when, and its peer (address and port),
+    /// which tells it from a later connection given the same socket number.
+    struct HeadWait
+    {
+        std::chrono::steady_clock::time_point due;
+        std::uint64_t peer;
+    };
+    /// Closes the connections whose head is overdue, until the server stops.
+    void watchHeads();
+
     Settings settings_;
     ReportStore store_;
     std::unique_ptr<MHD_Daemon, MHD_DaemonCleanup> daemon_;
@@ -94,6 +108,9 @@ private:
     std::condition_variable requestsChanged_;
     std::size_t requestsInFlight_ = 0;
     std::multiset<int> connectionSockets_; ///< of the open connections
+    std::map<int, HeadWait> headsDue_;     ///< by socket
+    std::set<int> headsCut_;               ///< sockets closed for a late head, not yet ended
+    std::thread headWatch_;
     int listenSocket_ = -1;
     int port_ = 0;
 };

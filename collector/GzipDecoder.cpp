@@ -37,8 +37,10 @@ bool GzipDecoder::feed(const char *data, std::size_t size)
     if (stopped_)
         return false;
     while (size != 0) {
-        if (ended_)
-            return fail("bytes follow the end of the gzip stream");
+        // RFC 1952 lets members follow one another; they decode to one body.
+        if (ended_ && inflateReset(stream_.get()) != Z_OK)
+            return fail("zlib cannot start decoding the next member");
+        ended_ = false;
         const auto piece = static_cast<uInt>(std::min<std::size_t>(size, UINT_MAX));
         stream_->next_in = reinterpret_cast<const Bytef *>(data);
         stream_->avail_in = piece;

@@ -22,8 +22,8 @@ public:
     GzipDecoder(const GzipDecoder &) = delete;
     GzipDecoder &operator=(const GzipDecoder &) = delete;
 
-    /// Decodes the next piece of the stream. False when the stream is corrupt, bytes follow
-    /// its end (error() says which) or the sink refused; every later call then returns false.
+    /// Decodes the next piece of the stream, one member after another. False when the stream
+    /// is corrupt (error() says how) or the sink refused; every later call then returns false.
     bool feed(const char *data, std::size_t size);
 
     /// Whether the stream has ended whole; false with error() set when it stops short.

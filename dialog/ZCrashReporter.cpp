@@ -2,8 +2,8 @@
 #include "ZCrashReporter.h"
 
 #include "BuildSettings.h"
+#include "HeldKeyFilter.h"
 #include "ReadableForm.h"
-#include "RepeatedReturnFilter.h"
 #include "ReportPath.h"
 #include "ui_ZCrashReporter.h"
 
@@ -44,7 +44,7 @@ ZCrashReporter::ZCrashReporter(const QString &productName, const QString &produc
     // Watched for the whole application: the message boxes of the upload are windows of their
     // own, and the release that tells a repeat apart may reach any widget. The filter goes
     // with the dialog.
-    qApp->installEventFilter(new RepeatedReturnFilter(this));
+    qApp->installEventFilter(new HeldKeyFilter(this));
 
     // The start size suits the small system font the form was drawn with; with larger fonts
     // the wrapped introduction needs more height, and clipping it would hide its last

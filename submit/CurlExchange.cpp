@@ -3,6 +3,7 @@
 #include "CurlLibrary.h"
 #include "ExchangeLimits.h"
 #include "HttpExchange.h"
+#include "Platform.h"
 #include "Utf8Conversion.h"
 
 #include <algorithm>
@@ -56,6 +57,9 @@ struct Transfer
 
     curl_off_t received = -1;
     curl_off_t sent = -1;
+    /// The transfer's sockets and the bytes the system had received on them at the last look.
+    std::vector<curl_socket_t> sockets;
+    std::uint64_t socketReceived = 0;
 };
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
@@ -139,6 +143,35 @@ std::size_t collectBody(char *data, std::size_t size, std::size_t count, void *c
     return length;
 }
 
+/// Keeps the sockets libcurl opens for the transfer (more than one while it races addresses).
+int keepSocket(void *context, curl_socket_t socket, curlsocktype purpose) noexcept
+{
+    auto &transfer = *static_cast<Transfer *>(context);
+    if (purpose == CURLSOCKTYPE_IPCXN) {
+        try {
+            transfer.sockets.push_back(socket);
+        } catch (const std::bad_alloc &) {
+            // Unwatched, the socket's head bytes count only by the line.
+        }
+    }
+    return CURL_SOCKOPT_OK;
+}
+
+/// Whether the connection has received bytes since the last look. libcurl hands a head on only
+/// line by line and counts body bytes alone; the system counts every byte as it arrives.
+bool socketReceivedMore(Transfer &transfer)
+{
+    std::uint64_t total = 0;
+    for (const curl_socket_t socket : transfer.sockets) {
+        std::uint64_t count = 0;
+        if (platform::socketBytesReceived(socket, count))
+            total += count;
+    }
+    const bool more = total != transfer.socketReceived;
+    transfer.socketReceived = total;
+    return more;
+}
+
 /// libcurl's progress callback, called at least about once a second: non-zero ends the
 /// transfer. Until the connection is up libcurl's connect time-out rules. libcurl's own
 /// low-speed check averages over several seconds, so it would notice a stall seconds late,
@@ -159,8 +192,13 @@ int watchProgress(void *context, curl_off_t, curl_off_t received, curl_off_t,
         transfer.sent = sent;
         limits.requestMoved();
     }
-    if (sent >= transfer.requestSize)
+    if (sent >= transfer.requestSize) {
         limits.requestOut();
+        // Looked at only once the request is out: before, what the server sends (TLS's
+        // tickets among it) is no reply.
+        if (socketReceivedMore(transfer))
+            limits.replyMoved();
+    }
     if (received != transfer.received) {
         transfer.received = received;
         limits.replyMoved();
@@ -266,6 +304,8 @@ bool exchangeOverHttp(const HttpRequest &request, const TransferOptions &options
         curl.easySetopt(h, CURLOPT_XFERINFOFUNCTION, watchProgress) == CURLE_OK &&
         curl.easySetopt(h, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK &&
         curl.easySetopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_SOCKOPTFUNCTION, keepSocket) == CURLE_OK &&
+        curl.easySetopt(h, CURLOPT_SOCKOPTDATA, &transfer) == CURLE_OK &&
         (options.caFile.empty() ||
          curl.easySetopt(h, CURLOPT_CAINFO, options.caFile.c_str()) == CURLE_OK) &&
         // A proxy's answer to CONNECT is not the server's: only the server's heads are watched.

@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int okStatus = 200;
+constexpr int proxyAuthenticationRequired = 407;
 
 /// Hands a reason to a caller that asked for one.
 bool failWith(UploadFailure *out, FailureKind kind, std::string detail = {}, int status = 0)
@@ -82,6 +83,11 @@ bool transmit(const std::u16string &url, const std::u16string &verb,
     UploadFailure why;
     const bool answered = exchangeOverHttp(HttpRequest{parts, method, header, body, encodingLine},
                                            options, answer, why);
+    // Origin servers do not ask for proxy credentials: a 407 is a proxy's on the way (a plain
+    // HTTP one, or one the client names no tunnel of), and the server has not answered.
+    if (answered && answer.status == proxyAuthenticationRequired)
+        return failWith(failure, FailureKind::Proxy, "the proxy asks for credentials",
+                        answer.status);
     if (status)
         *status = answer.status;
     if (!answered) {

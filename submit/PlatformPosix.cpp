@@ -8,13 +8,19 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/tcp.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -291,6 +297,24 @@ void *loadLibrary(const char *fileName)
 void *librarySymbol(void *library, const char *name)
 {
     return ::dlsym(library, name);
+}
+
+bool socketBytesReceived(int socket, std::uint64_t &count)
+{
+#ifdef __linux__
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    // An older kernel fills less of the structure than this header knows.
+    if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+        length < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+        return false;
+    count = info.tcpi_bytes_received;
+    return true;
+#else
+    (void)socket;
+    (void)count;
+    return false;
+#endif
 }
 
 const char *name()

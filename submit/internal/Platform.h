@@ -43,6 +43,12 @@ void *loadLibrary(const char *fileName);
 /// The address of a function of a library from loadLibrary; nullptr when it has none.
 void *librarySymbol(void *library, const char *name);
 
+#ifndef _WIN32
+/// The bytes a connected TCP socket has received so far, as the system counts them, whether or
+/// not the reader has taken them yet. False where the system does not tell.
+bool socketBytesReceived(int socket, std::uint64_t &count);
+#endif
+
 /// The platform's name as the user agent carries it: "Windows", "Linux", "macOS", or the
 /// system's own name elsewhere.
 const char *name();

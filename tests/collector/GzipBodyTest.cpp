@@ -15,11 +15,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string gzipped(const std::string &bytes)
+/// bytes as a gzip stream of members members, one after the other, as RFC 1952 allows.
+std::string gzipped(const std::string &bytes, std::size_t members = 1)
 {
-    std::string packed;
-    EXPECT_TRUE(gzipCompress(bytes, packed));
-    return packed;
+    std::string stream;
+    const std::size_t share = bytes.size() / members + 1;
+    for (std::size_t at = 0; at < bytes.size(); at += share) {
+        std::string packed;
+        EXPECT_TRUE(gzipCompress(bytes.substr(at, share), packed));
+        stream += packed;
+    }
+    return stream;
 }
 
 class GzipBody : public CollectorServerFixture
@@ -41,6 +47,7 @@ struct StoredCase : testTable::Row
 {
     std::string coding; ///< the Content-Encoding sent; none when empty
     std::string dump;
+    std::size_t members = 1; ///< of the gzip stream
 };
 
 class StoresGzipBody : public GzipBody, public testing::WithParamInterface<StoredCase>
@@ -53,7 +60,7 @@ TEST_P(StoresGzipBody, asTheFormItDecodesTo)
     const std::string boundary = reporterBoundary();
     const std::string form =
         reporterBody(boundary, ordinaryFields, "upload_file_minidump", "/tmp/a.dmp", row.dump);
-    const std::string body = row.coding.empty() ? form : gzipped(form);
+    const std::string body = row.coding.empty() ? form : gzipped(form, row.members);
     const std::string id = storedId(
         post(body,
              row.coding.empty() ? std::vector<std::string>{} : std::vector<std::string>{row.coding},
@@ -84,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StoredCase{{"upperCaseCoding"}, "GZIP", "MDMP\r\n"},
                     StoredCase{{"oldAlias"}, "x-gzip", "MDMP\r\n"},
                     StoredCase{{"emptyListElements"}, " , gzip,", "MDMP\r\n"},
-                    StoredCase{{"sentAsItIs"}, "", "MDMP\r\n"}),
+                    StoredCase{{"sentAsItIs"}, "", "MDMP\r\n"},
+                    StoredCase{{"threeMembers"}, "gzip", "MDMP\r\n" + std::string(999, 'm'), 3}),
     testTable::ByLabel());
 
 struct RefusedCase : testTable::Row
@@ -169,17 +177,25 @@ INSTANTIATE_TEST_SUITE_P(
             [](const std::string &stream, const std::string &) { return flipped(stream, 4); },
             400,
             cannotDecode + "incorrect length check."},
+        // What follows a member is the next one.
         RefusedCase{{"bytesAfterTheStream"},
                     {"gzip"},
                     [](const std::string &stream, const std::string &) { return stream + "x"; },
                     400,
-                    cannotDecode + "bytes follow the end of the gzip stream."}),
+                    cannotDecode + "the gzip stream ends early."},
+        RefusedCase{
+            {"garbageAfterTheStream"},
+            {"gzip"},
+            [](const std::string &stream, const std::string &) { return stream + "garbage"; },
+            400,
+            cannotDecode + "incorrect header check."}),
     testTable::ByLabel());
 
 struct LimitCase : testTable::Row
 {
     std::size_t dumpSize; ///< of zeros, so that the stream stays far under the limit
     bool stored;
+    std::size_t members = 1; ///< of the gzip stream: the limit holds for all of them together
 };
 
 class DecodedBodyLimit : public GzipBody, public testing::WithParamInterface<LimitCase>
@@ -195,7 +211,7 @@ TEST_P(DecodedBodyLimit, cutsOffWhatDecodesOverIt)
     const std::string boundary = reporterBoundary();
     const std::string form = reporterBody(boundary, ordinaryFields, "upload_file_minidump",
                                           "/tmp/a.dmp", std::string(row.dumpSize, '\0'));
-    const std::string stream = gzipped(form);
+    const std::string stream = gzipped(form, row.members);
     ASSERT_LT(stream.size(), limit / 10);
     const httplib::Result result = post(stream, {"gzip"}, boundary);
     if (row.stored) {
@@ -213,7 +229,8 @@ TEST_P(DecodedBodyLimit, cutsOffWhatDecodesOverIt)
 INSTANTIATE_TEST_SUITE_P(Cases, DecodedBodyLimit,
                          testing::Values(LimitCase{{"justUnder"}, (1 << 20) - 1024, true},
                                          LimitCase{{"justOver"}, 1 << 20, false},
-                                         LimitCase{{"hundredTimesOver"}, 100 << 20, false}),
+                                         LimitCase{{"hundredTimesOver"}, 100 << 20, false},
+                                         LimitCase{{"overInFourMembers"}, 1 << 20, false, 4}),
                          testTable::ByLabel());
 
 } // namespace

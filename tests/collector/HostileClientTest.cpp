@@ -12,6 +12,7 @@
 #include <functional>
 #include <future>
 #include <random>
+#include <sys/resource.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -321,6 +322,37 @@ INSTANTIATE_TEST_SUITE_P(
                     0ms,
                     400,
                     "both a Content-Length and a Transfer-Encoding"},
+        // A proxy in front may read the coding where the receiver would frame by the length.
+        HostileCase{{"blankBeforeColon"},
+                    [](const std::string &b) {
+                        return uploadHead(b, lengthHeader(report(b)) +
+                                                 "Transfer-Encoding : chunked\r\n") +
+                               report(b);
+                    },
+                    whole,
+                    0ms,
+                    400,
+                    "a header has blanks before its colon"},
+        HostileCase{{"tabBeforeColon"},
+                    [](const std::string &b) {
+                        return uploadHead(b, "Content-Length\t: " + reportLength(b) + "\r\n") +
+                               report(b);
+                    },
+                    whole,
+                    0ms,
+                    400,
+                    "a header has blanks before its colon"},
+        // The HTTP library decodes no coding with blanks after it, so neither does the check
+        // that comes before it: an answer, where the body would otherwise wait for nothing.
+        HostileCase{{"chunkedWithBlankAfter"},
+                    [](const std::string &b) {
+                        return uploadHead(b, "Transfer-Encoding: chunked \r\n") +
+                               chunkedBody(report(b), 100);
+                    },
+                    whole,
+                    0ms,
+                    400,
+                    "the only Transfer-Encoding accepted is chunked"},
         HostileCase{{"otherTransferCoding"},
                     [](const std::string &b) {
                         return uploadHead(b, "Transfer-Encoding: gzip, chunked\r\n") +
@@ -363,6 +395,28 @@ INSTANTIATE_TEST_SUITE_P(
     testTable::ByLabel());
 
 using HostileClients = CollectorServerFixture;
+
+// A server takes the absolute form of its own URL, in whatever case its scheme and host come.
+TEST_F(HostileClients, absoluteFormOfTheUploadUrlIsTaken)
+{
+    const std::string port = std::to_string(server_->port());
+    const std::pair<std::string, int> targets[] = {
+        {"http://127.0.0.1:" + port + "/upload.php", 200},
+        {"HTTP://127.0.0.1:" + port + "/upload.php", 200},
+        {"http://127.0.0.2:" + port + "/upload.php", 404},
+        {"http://127.0.0.1:" + port + "/other.php", 404},
+    };
+    for (const auto &[target, status] : targets) {
+        const std::string boundary = reporterBoundary();
+        std::string request = sized(boundary, report(boundary));
+        request.replace(request.find("/upload.php"), 11, target);
+        RawConnection connection(server_->port());
+        connection.send(request);
+        const std::optional<RawReply> reply = connection.readReply(20s);
+        ASSERT_TRUE(reply) << target;
+        EXPECT_EQ(reply->status, status) << target << "\n" << reply->body;
+    }
+}
 
 TEST_F(HostileClients, refusalMidBodyEndsTheConnection)
 {
@@ -478,6 +532,88 @@ TEST_F(HostileClients, uploadBesideIdleAndSlowClientsIsAnsweredFirst)
         ASSERT_TRUE(slowReply);
         EXPECT_EQ(slowReply->status, 200) << slowReply->body;
     }
+}
+
+// One address holds at most its share of the connections: heads trickling from 127.0.0.1 on
+// more connections than the receiver takes at all leave room for an upload from another
+// address, which is answered at once.
+TEST_F(HostileClients, tricklingHeadsFromOneAddressLeaveRoomForOthers)
+{
+    constexpr std::size_t trickling = 1030;
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_cur < 2 * trickling) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4 * trickling);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+    }
+    ASSERT_GE(files.rlim_cur, 2 * trickling) << "too few file descriptors for the test";
+    const std::string boundary = reporterBoundary();
+    const std::string head = uploadHead(boundary, lengthHeader(report(boundary)));
+    std::vector<std::unique_ptr<RawConnection>> heads;
+    for (std::size_t i = 0; i < trickling; ++i)
+        heads.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.1"));
+    // A byte on each every 3 s, well within the silence the receiver allows.
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        for (std::size_t at = 0; at < head.size() && !done; ++at) {
+            for (const auto &connection : heads)
+                connection->send(head.substr(at, 1));
+            for (int pause = 0; pause < 30 && !done; ++pause)
+                std::this_thread::sleep_for(100ms);
+        }
+    });
+    const bool allTaken = waitUntilAllAccepted(server_->port(), 20s);
+    std::this_thread::sleep_for(4s); // a byte or two of each head has gone out
+    RawConnection normal(server_->port(), "127.0.0.2");
+    ASSERT_TRUE(normal.connected());
+    const auto sent = std::chrono::steady_clock::now();
+    normal.send(sized(boundary, report(boundary)));
+    const std::optional<RawReply> reply = normal.readReply(20s);
+    const auto waited = std::chrono::steady_clock::now() - sent;
+    done = true;
+    trickle.join();
+    ASSERT_TRUE(reply) << "no answer beside " << trickling << " trickling heads";
+    // Those over the address's share were closed, not left in the queue.
+    EXPECT_TRUE(allTaken);
+    EXPECT_EQ(reply->status, 200) << reply->body;
+    EXPECT_LT(waited, 1s);
+}
+
+// A head that trickles in never lets the connection fall silent, yet it is cut off at the
+// request time-out, and so is one after a request answered on the same connection.
+TEST_F(HostileClients, tricklingHeadIsCutOffAtTheRequestTimeout)
+{
+    CollectorServer::Settings quick = settings();
+    quick.requestTimeout = 2s;
+    startServer(quick);
+    const std::string boundary = reporterBoundary();
+    for (const bool afterAnUpload : {false, true}) {
+        RawConnection connection(server_->port());
+        if (afterAnUpload) {
+            connection.send(sized(boundary, report(boundary)));
+            const std::optional<RawReply> reply = connection.readReply(20s);
+            ASSERT_TRUE(reply);
+            ASSERT_EQ(reply->status, 200) << reply->body;
+        }
+        std::atomic<bool> ended{false};
+        std::thread trickle([&] {
+            // The request line at once, so that the drop is logged; the rest byte by byte.
+            const std::string head = uploadHead(boundary, "X-Slow: " + std::string(40, 's') + "\r\n");
+            const std::size_t line = head.find("\r\n") + 2;
+            connection.send(head.substr(0, line));
+            for (std::size_t at = line; at < head.size() && !ended; ++at) {
+                std::this_thread::sleep_for(300ms);
+                if (!connection.send(head.substr(at, 1)))
+                    break;
+            }
+        });
+        const bool endedInTime = connection.endsWithoutMore(8s);
+        ended = true;
+        trickle.join();
+        // Well before the head would be whole, at about 300 ms a byte.
+        EXPECT_TRUE(endedInTime) << (afterAnUpload ? "after an upload" : "first head");
+    }
+    EXPECT_NE(logLineContaining("the head was not whole within the request time-out"), "");
 }
 
 TEST_F(HostileClients, pipelinedUploadsAreEachAnswered)

@@ -14,15 +14,19 @@
 #include <thread>
 #include <unistd.h>
 
-RawConnection::RawConnection(int port)
+RawConnection::RawConnection(int port, const char *source)
 {
     socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
     const int yes = 1;
     if (socket_ < 0 || setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes) != 0 ||
+        (source && (inet_pton(AF_INET, source, &from.sin_addr) != 1 ||
+                    bind(socket_, reinterpret_cast<const sockaddr *>(&from), sizeof from) != 0)) ||
         connect(socket_, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         if (socket_ >= 0)
             ::close(socket_);

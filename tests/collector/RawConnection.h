@@ -18,7 +18,9 @@ struct RawReply
 class RawConnection
 {
 public:
-    explicit RawConnection(int port);
+    /// From source, an address of the loopback network (all of 127.0.0.0/8 is on Linux),
+    /// when given; else from the one the system picks.
+    explicit RawConnection(int port, const char *source = nullptr);
     ~RawConnection();
     RawConnection(const RawConnection &) = delete;
     RawConnection &operator=(const RawConnection &) = delete;

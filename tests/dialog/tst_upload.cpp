@@ -58,11 +58,12 @@ public:
     bool isEmpty() const override { return false; }
 };
 
-// The X server's keyboard, driven through xdotool as a person's hands would. A key left down
-// by a failed test comes up with the object.
+// The X server's keyboard, driven through xdotool as a person's hands would, holding one key
+// (named as xdotool names it). A key left down by a failed test comes up with the object.
 class XKeyboard
 {
 public:
+    explicit XKeyboard(const QString &key) : key_(key) {}
     ~XKeyboard()
     {
         if (down_)
@@ -72,13 +73,13 @@ public:
     {
         return run({"windowfocus", "--sync", QString::number(window.winId())});
     }
-    void down() { down_ = run({"keydown", "Return"}); }
+    void down() { down_ = run({"keydown", key_}); }
     void up()
     {
-        run({"keyup", "Return"});
+        run({"keyup", key_});
         down_ = false;
     }
-    void press() { run({"key", "Return"}); }
+    void press() { run({"key", key_}); }
     // Shift does nothing in the dialog and its boxes; its release marks the end of the queue.
     void typeMarker() { run({"key", "shift"}); }
 
@@ -87,6 +88,7 @@ private:
     {
         return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
     }
+    const QString key_;
     bool down_ = false;
 };
 
@@ -111,11 +113,12 @@ private:
     QProcess stress;
 };
 
-// Sees every key event before the dialog does: counts the presses of Return that reach the box
-// (each once, by its time stamp, however far it travels up), and the marker's release.
+// Sees every key event before the dialog does: counts the presses of the held key that reach
+// the box (each once, by its time stamp, however far it travels up), and the marker's release.
 class KeyWatch : public QObject
 {
 public:
+    explicit KeyWatch(int key) : key_(key) {}
     QPointer<QMessageBox> box;
     int repeatsOnBox = 0;
     bool markerSeen = false;
@@ -130,7 +133,7 @@ protected:
         if (type == QEvent::KeyRelease && key->key() == Qt::Key_Shift)
             markerSeen = true;
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (type == QEvent::KeyPress && key->key() == Qt::Key_Return && box && widget &&
+        if (type == QEvent::KeyPress && key->key() == key_ && box && widget &&
             widget->window() == box && key->timestamp() != lastCounted) {
             lastCounted = key->timestamp();
             ++repeatsOnBox;
@@ -139,6 +142,7 @@ protected:
     }
 
 private:
+    const int key_;
     ulong lastCounted = 0;
 };
 
@@ -418,8 +422,19 @@ private slots:
         QCOMPARE(box.text, text);
     }
 
-    void heldReturnKeyUploadsOnce()
+    // Return presses the button on its press, Space on its release.
+    void heldKeyUploadsOnce_data()
     {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Return") << int(Qt::Key_Return) << QStringLiteral("\r");
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << QStringLiteral("\r");
+        QTest::newRow("Space") << int(Qt::Key_Space) << QStringLiteral(" ");
+    }
+    void heldKeyUploadsOnce()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, text);
         ScriptedHttpServer server(
             ScriptedHttpServer::Script(ScriptedHttpServer::reply(500, "broken\n")));
         auto reporter = makeReporter(server.url("/upload.php"));
@@ -427,7 +442,7 @@ private slots:
         reporter->show();
         QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
 
-        // Return held down: one real press, then a repeat every 30 ms, each a release and a
+        // The key held down: one real press, then a repeat every 30 ms, each a release and a
         // press with one time stamp and no repeat flag, as X11 mostly delivers them; delivered
         // wherever the focus is, the warning box included.
         const auto keyTarget = [&]() -> QWidget * {
@@ -437,9 +452,9 @@ private slots:
             return window->focusWidget() ? window->focusWidget() : window;
         };
         const auto sendKey = [&](QEvent::Type type, ulong timestamp) {
-            QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-            key.setTimestamp(timestamp);
-            QApplication::sendEvent(keyTarget(), &key);
+            QKeyEvent event(type, key, Qt::NoModifier, text);
+            event.setTimestamp(timestamp);
+            QApplication::sendEvent(keyTarget(), &event);
         };
         ulong clock = 1000;
         int repeats = 0;
@@ -461,6 +476,7 @@ private slots:
         // A new press after the key came up is a new attempt.
         sendKey(QEvent::KeyRelease, clock + 10);
         sendKey(QEvent::KeyPress, clock + 500);
+        sendKey(QEvent::KeyRelease, clock + 520);
         QCOMPARE(server.requests().size(), std::size_t(2));
     }
 
@@ -484,11 +500,29 @@ private slots:
         QCOMPARE(description->toPlainText(), QStringLiteral("\n\n\n\n"));
     }
 
-    // The same through the window system: xdotool holds Return down on the real window while
-    // every core is busy, which is when Qt's xcb backend fails to flag most repeats. Run under
-    // Xvfb with the xcb platform; elsewhere there is no window system to ask.
-    void heldReturnKeyUnderX11()
+    // The same through the window system: xdotool holds a key down on the focused Upload
+    // button of the real window while every core is busy, which is when Qt's xcb backend fails
+    // to flag most repeats. Run under Xvfb with the xcb platform; elsewhere there is no window
+    // system to ask.
+    void heldKeyUnderX11_data()
     {
+        QTest::addColumn<QString>("xdotoolKey");
+        QTest::addColumn<int>("qtKey");
+        // Return's box comes with its first press and takes the repeats that follow; Space's
+        // comes with the first release Qt does not flag, which may be the real one, so Space
+        // is held for a time instead.
+        QTest::addColumn<int>("repeatsOnTheBox");
+        QTest::addColumn<int>("holdMilliseconds");
+        QTest::newRow("Return") << QStringLiteral("Return") << int(Qt::Key_Return) << 25 << 0;
+        QTest::newRow("Enter") << QStringLiteral("KP_Enter") << int(Qt::Key_Enter) << 25 << 0;
+        QTest::newRow("Space") << QStringLiteral("space") << int(Qt::Key_Space) << 0 << 10000;
+    }
+    void heldKeyUnderX11()
+    {
+        QFETCH(QString, xdotoolKey);
+        QFETCH(int, qtKey);
+        QFETCH(int, repeatsOnTheBox);
+        QFETCH(int, holdMilliseconds);
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs the xcb platform (the CTest runs it under Xvfb)");
         ScriptedHttpServer server(
@@ -497,12 +531,12 @@ private slots:
         child<QPushButton>(reporter.get(), "uploadButton")->setFocus();
         reporter->show();
         QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
-        XKeyboard keyboard;
+        XKeyboard keyboard(xdotoolKey);
         QVERIFY(keyboard.focus(*reporter));
 
         BusyCores busy;
         QVERIFY2(busy.start(), "stress-ng did not start");
-        KeyWatch keys;
+        KeyWatch keys(qtKey);
         qApp->installEventFilter(&keys);
 
         // The box's own event loop is the one that turns while the key is held, so the steps
@@ -525,12 +559,24 @@ private slots:
             if (step == Step::Holding) {
                 if (box && !keys.box && keyboard.focus(*box))
                     keys.box = box;
-                if (keys.repeatsOnBox < 25 && !held.hasExpired(30000))
+                if ((keys.repeatsOnBox < repeatsOnTheBox || !held.hasExpired(holdMilliseconds)) &&
+                    !held.hasExpired(30000))
                     return;
                 keyboard.up();
                 keyboard.typeMarker();
                 step = Step::Releasing;
-            } else if (step == Step::Releasing && keys.markerSeen) {
+                held.restart();
+            } else if (step == Step::Releasing) {
+                // A box that came with the release did not have the keyboard: the marker went
+                // to the blocked dialog and is typed again on the box.
+                if (box && !keys.box && keyboard.focus(*box)) {
+                    keys.box = box;
+                    keyboard.typeMarker();
+                    return;
+                }
+                // A marker that never comes fails the test below instead of hanging it.
+                if (!keys.markerSeen && !held.hasExpired(20000))
+                    return;
                 boxStayedOpen = box && box == keys.box;
                 postsWhileHeld = server.requests().size();
                 if (box)
@@ -556,7 +602,7 @@ private slots:
 
         QCOMPARE(postsWhileHeld, std::size_t(1));
         QVERIFY(boxStayedOpen);
-        QVERIFY2(keys.repeatsOnBox >= 25,
+        QVERIFY2(keys.repeatsOnBox >= repeatsOnTheBox,
                  qPrintable(QStringLiteral("%1 repeats reached the box").arg(keys.repeatsOnBox)));
         QVERIFY2(!boxClosedByForce, "the press after the release did not close the box");
         QCOMPARE(server.requests().size(), std::size_t(1));

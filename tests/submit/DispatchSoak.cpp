@@ -85,10 +85,13 @@ Expectation expectationFor(Fault fault, std::mt19937 &random)
         return {{ScriptedHttpServer::reply(200, "Report stored as #42"), Ending::Close},
                 DispatchResult::Sent,
                 u"Report stored as #42"};
-    case Fault::ClientError:
-        return {{ScriptedHttpServer::reply(status(400, 499), "no"), Ending::Close},
-                DispatchResult::Rejected,
+    case Fault::ClientError: {
+        // Only a proxy asks for proxy credentials: a 407 is no answer of the server's.
+        const int code = status(400, 499);
+        return {{ScriptedHttpServer::reply(code, "no"), Ending::Close},
+                code == 407 ? DispatchResult::Failed : DispatchResult::Rejected,
                 {}};
+    }
     case Fault::ServerError:
         return {{ScriptedHttpServer::reply(status(500, 599), "down"), Ending::Close},
                 DispatchResult::Failed,

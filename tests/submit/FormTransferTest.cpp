@@ -419,6 +419,23 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureKind::ReplyDeadline, FailureKind::Stall}),
     testTable::ByLabel());
 
+/// Every byte of a head is movement, not only a whole line: a head that comes one byte every
+/// half second never stands still for the stall time, and the deadline ends it.
+TEST(PostForm, HeadTrickledByteByByteRunsIntoTheReplyDeadline)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(60, 's') + "\r\n\r\n";
+    ScriptedHttpServer server(Script::trickle(head, 500));
+    TransferOptions options;
+    options.stallTimeoutSeconds = 5;
+    options.replyDeadlineSeconds = 10;
+    int status = -1;
+    UploadFailure failure;
+    EXPECT_FALSE(FormUpload::transmitRequest(u16(server.url("/upload.php")), u"POST", u"", "a=1",
+                                             nullptr, &status, options, &failure));
+    EXPECT_EQ(failure.kind, FailureKind::ReplyDeadline) << describeFailure(failure);
+    EXPECT_EQ(status, 0);
+}
+
 TEST(PostForm, KeptAliveConnectionIsNotTakenForOneStillConnecting)
 {
     // A server that reads slowly keeps its connection for the next request; the second

@@ -4,6 +4,7 @@
 #include "FormUpload.h"
 #include "HttplibTestServer.h"
 #include "LocalNetwork.h"
+#include "ScriptedHttpServer.h"
 #include "TestFiles.h"
 #include "TestTable.h"
 #include "TextHelpers.h"
@@ -170,12 +171,17 @@ struct ProxyCase : testTable::Row
     int failureStatus; ///< the status the failure names
 };
 
-/// HTTPS through a CONNECT proxy taken from the proxy variables, as from the system's settings.
-class ThroughProxy : public HttpsUpload, public testing::WithParamInterface<ProxyCase>
+/// An upload through a proxy taken from the proxy variables, as from the system's settings;
+/// the variables are cleared after each row.
+template <typename Upload, typename Case>
+class Proxied : public Upload, public testing::WithParamInterface<Case>
 {
 protected:
     void TearDown() override { bypassProxies(); }
 };
+
+/// HTTPS through a CONNECT proxy.
+using ThroughProxy = Proxied<HttpsUpload, ProxyCase>;
 
 TEST_P(ThroughProxy, StatusIsTheServersAndARefusalIsTheProxys)
 {
@@ -223,6 +229,50 @@ INSTANTIATE_TEST_SUITE_P(
                               FailureKind::Proxy, 407},
                     ProxyCase{"proxyCannotReachServer", badGateway, 200, false, 0,
                               FailureKind::Proxy, 502}),
+    testTable::ByLabel());
+
+struct PlainProxyCase : testTable::Row
+{
+    std::string answer; ///< what the proxy answers the request it was handed
+    int status;         ///< the status the caller is told; 0: the server has not answered
+    FailureKind kind;
+    int failureStatus; ///< the status the failure names
+};
+
+/// Plain HTTP through a proxy: the proxy takes the request itself and answers in the server's
+/// place, with no tunnel whose answer would tell the two apart.
+using ThroughPlainProxy = Proxied<ReportUpload, PlainProxyCase>;
+
+TEST_P(ThroughPlainProxy, OnlyAProxysOwnRefusalFailsAsProxy)
+{
+    const PlainProxyCase &row = GetParam();
+    ScriptedHttpServer proxy(ScriptedHttpServer::Script(row.answer));
+    useProxy(proxy.url(""));
+    // The server behind is never reached; its port only names it.
+    const std::string serverUrl = "http://127.0.0.1:9/upload.php";
+    int status = -1;
+    UploadFailure failure;
+    EXPECT_FALSE(
+        FormUpload::postForm(u16(serverUrl), text, files, nullptr, &status, {}, &failure));
+    EXPECT_EQ(status, row.status);
+    EXPECT_EQ(failure.kind, row.kind) << describeFailure(failure);
+    EXPECT_EQ(failure.status, row.failureStatus);
+    const std::vector<std::string> requests = proxy.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].substr(0, requests[0].find("\r\n")), "POST " + serverUrl + " HTTP/1.1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ThroughPlainProxy,
+    testing::Values(
+        PlainProxyCase{"wantsCredentials", proxyAuthentication, 0, FailureKind::Proxy, 407},
+        // No server sends 407, so a proxy that leaves out the challenge is still the one.
+        PlainProxyCase{"wantsCredentialsUnmarked",
+                       ScriptedHttpServer::reply(407, "who are you"), 0, FailureKind::Proxy, 407},
+        // A proxy's 502 or 504 has no mark a server's lacks: it counts as the server's.
+        PlainProxyCase{"cannotReachServer", badGateway, 502, FailureKind::Status, 502},
+        PlainProxyCase{"serverTimedOut", ScriptedHttpServer::reply(504, "timed out"), 504,
+                       FailureKind::Status, 504}),
     testTable::ByLabel());
 
 } // namespace

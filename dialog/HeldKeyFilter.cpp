@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "RepeatedReturnFilter.h"
+#include "HeldKeyFilter.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QTextEdit>
 
@@ -11,9 +12,25 @@ bool isReturn(const QKeyEvent &key)
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
 }
 
+// A button clicks when Space or Select comes up after it went down on the press; with the
+// repeated presses swallowed, the button is no longer down for the releases that follow.
+bool isButtonKey(const QKeyEvent &key)
+{
+    return key.key() == Qt::Key_Space || key.key() == Qt::Key_Select;
+}
+
+// Where a held key of this kind presses a button rather than typing into a text box.
+bool pressesAButton(const QKeyEvent &key, QObject *watched)
+{
+    if (isReturn(key))
+        return qobject_cast<QWidget *>(watched) != nullptr &&
+               qobject_cast<QTextEdit *>(watched) == nullptr;
+    return isButtonKey(key) && qobject_cast<QAbstractButton *>(watched) != nullptr;
+}
+
 } // namespace
 
-bool RepeatedReturnFilter::isRepeat(const QKeyEvent &press) const
+bool HeldKeyFilter::isRepeat(const QKeyEvent &press) const
 {
     if (press.isAutoRepeat())
         return true;
@@ -26,22 +43,21 @@ bool RepeatedReturnFilter::isRepeat(const QKeyEvent &press) const
            *released == press.timestamp();
 }
 
-bool RepeatedReturnFilter::eventFilter(QObject *watched, QEvent *event)
+bool HeldKeyFilter::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return QObject::eventFilter(watched, event);
     const auto &key = *static_cast<QKeyEvent *>(event);
-    if (!isReturn(key))
+    if (!isReturn(key) && !isButtonKey(key))
         return QObject::eventFilter(watched, event);
     if (type == QEvent::KeyRelease) {
         lastRelease.insert(key.key(), key.timestamp());
         return QObject::eventFilter(watched, event);
     }
     // The window hands the press on to its focus widget, which is where it is judged: a text
-    // box keeps a held Return for its lines.
-    const bool inWidget = qobject_cast<QWidget *>(watched) != nullptr;
-    if (inWidget && qobject_cast<QTextEdit *>(watched) == nullptr && isRepeat(key))
+    // box keeps a held Return for its lines, and Space types into whatever is not a button.
+    if (pressesAButton(key, watched) && isRepeat(key))
         return true;
     return QObject::eventFilter(watched, event);
 }
