@@ -34,6 +34,8 @@ ZCrashReporter::ZCrashReporter(const QString &productName, const QString &produc
         ui->lineEdit->setEnabled(false);
         ui->lineEditEmail->setEnabled(false);
     }
+    if (CRASHREPORTER_UPLOAD_PROGRESS)
+        addUploadProgress();
     // Watched for the whole application: the message boxes of the upload are windows of their
     // own, and the release that tells a repeat apart may reach any widget. The filter goes
     // with the dialog.
@@ -53,6 +55,8 @@ ZCrashReporter::ZCrashReporter(const QString &productName, const QString &produc
 
 ZCrashReporter::~ZCrashReporter()
 {
+    // Whether the report stays depends on how its last attempt ended.
+    cancelUploadForClose();
     const QString fileName = dumpName + QLatin1String(".dmp");
     QDir directory(dumpDirectory);
     // The warning asked the user to mail the report; a maker who wants that to stay possible

@@ -5,6 +5,7 @@
 #include "FormUpload.h"
 #include "HttpExchange.h"
 #include "Platform.h"
+#include "UploadProgress.h"
 #include "UrlSplit.h"
 #include "Utf8Conversion.h"
 #if CRASHREPORTER_GZIP_UPLOAD
@@ -76,6 +77,8 @@ bool transmit(const std::u16string &url, const std::u16string &verb,
         return failWith(failure, FailureKind::Url,
                         "the scheme \"" + utf16ToUtf8(parts.scheme) + "\" is not http or https");
 
+    if (options.progress)
+        options.progress->bodyBytes = body.size();
     const std::string method = utf16ToUtf8(verb);
     const std::string header = FormUpload::toUtf8Bytes(headerLine);
     HttpReply answer;
