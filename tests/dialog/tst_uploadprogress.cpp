@@ -203,6 +203,8 @@ private slots:
         QVERIFY(waitUntil([&] { return progress->value() > first; }, 10000));
         QVERIFY2(painted.paints > paintsBefore, "the progress display was not repainted");
         QVERIFY(uploadRunning(*reporter));
+        // Cancel takes no click within the double-click time of the press of Upload.
+        QTest::qWait(QApplication::doubleClickInterval());
 
         QElapsedTimer clock;
         clock.start();
@@ -289,7 +291,9 @@ private slots:
             QTest::qWait(100);
             QWidget *under = reporter->childAt(spot);
             QCOMPARE(under, child<QPushButton>(reporter.get(), "cancelButton"));
-            QTest::mouseDClick(under, Qt::LeftButton, {}, under->mapFrom(reporter.get(), spot));
+            const QPoint there = under->mapFrom(reporter.get(), spot);
+            QTest::mouseDClick(under, Qt::LeftButton, {}, there);
+            QTest::mouseRelease(under, Qt::LeftButton, {}, there);
         } else {
             email->setFocus();
             QTest::keyPress(email, Qt::Key_Return);
