@@ -198,17 +198,17 @@ bool FormUpload::postForm(const std::u16string &url, const FormMap &textFields,
         if (!encodeWithUniqueBoundary(textFields, fileFields, boundary, body))
             return failWith(failure, FailureKind::UnreadableFile, whyUnreadable(fileFields));
 #if CRASHREPORTER_GZIP_UPLOAD
-        std::string packed;
-        if (!gzipCompress(body, packed))
-            return failWith(failure, FailureKind::Exchange, "zlib cannot compress the body");
         // Only the compressed copy is held while it goes out.
-        std::string().swap(body);
-        return transmit(url, u"POST", contentTypeLine(boundary), gzipEncodingLine, packed, reply,
-                        status, options, failure);
-#else
+        if (compressionPays(body)) {
+            if (!gzipCompress(body))
+                return failWith(failure, FailureKind::Exchange,
+                                "libdeflate cannot compress the body");
+            return transmit(url, u"POST", contentTypeLine(boundary), gzipEncodingLine, body,
+                            reply, status, options, failure);
+        }
+#endif
         return transmitRequest(url, u"POST", contentTypeLine(boundary), body, reply, status,
                                options, failure);
-#endif
     });
 }
 

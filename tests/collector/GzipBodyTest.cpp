@@ -17,8 +17,8 @@ namespace {
 
 std::string gzipped(const std::string &bytes)
 {
-    std::string packed;
-    EXPECT_TRUE(gzipCompress(bytes, packed));
+    std::string packed = bytes;
+    EXPECT_TRUE(gzipCompress(packed));
     return packed;
 }
 
