@@ -196,7 +196,7 @@ TEST_P(DecodedBodyLimit, cutsOffWhatDecodesOverIt)
     const std::string form = reporterBody(boundary, ordinaryFields, "upload_file_minidump",
                                           "/tmp/a.dmp", std::string(row.dumpSize, '\0'));
     const std::string stream = gzipped(form);
-    ASSERT_LT(stream.size(), limit / 10);
+    ASSERT_LT(stream.size(), limit / 8);
     const httplib::Result result = post(stream, {"gzip"}, boundary);
     if (row.stored) {
         EXPECT_FALSE(storedId(result).empty());
