@@ -288,7 +288,9 @@ private slots:
             // The second click of the pair lands on whatever took Upload's place: Cancel.
             const QPoint spot = upload->mapTo(reporter.get(), upload->rect().center());
             QTest::mouseClick(upload, Qt::LeftButton, {}, upload->rect().center());
-            QTest::qWait(100);
+            // Lays Cancel out in Upload's place, well within the double-click time even on a
+            // busy machine.
+            QApplication::processEvents();
             QWidget *under = reporter->childAt(spot);
             QCOMPARE(under, child<QPushButton>(reporter.get(), "cancelButton"));
             const QPoint there = under->mapFrom(reporter.get(), spot);
