@@ -12,6 +12,9 @@ set(CRASHREPORTER_TRANSLATIONS "" CACHE STRING
 option(CRASHREPORTER_GZIP_UPLOAD
     "Send the report's multipart body gzip-compressed, with Content-Encoding: gzip; the server must decode such bodies. Needs zlib."
     OFF)
+option(CRASHREPORTER_UPLOAD_PROGRESS
+    "Run the upload on a thread of its own while the dialog shows how much of the report has gone out and offers Cancel; the window keeps repainting and answering the desktop. OFF blocks the dialog for the whole upload, with a wait cursor."
+    OFF)
 option(CRASHREPORTER_KEEP_UNSENT_REPORTS
     "Leave a report whose uploads all failed where it is when the dialog closes, and name its path on standard error; OFF deletes every report on close"
     OFF)

@@ -4,8 +4,12 @@
 # with crashreporter_add_notice where it links one; for a static Qt for Windows, from the
 # linker's map, every part of Qt (through qtattributionsscanner on the Qt source kept beside
 # it) and of the toolchain's runtime that went into the program.
-function(crashreporter_add_notice title target)
-    set_property(GLOBAL APPEND PROPERTY CRASHREPORTER_NOTICES "--package=${title}=$<TARGET_FILE:${target}>")
+function(crashreporter_add_notice title target_or_file)
+    set(file ${target_or_file})
+    if(TARGET ${target_or_file})
+        set(file $<TARGET_FILE:${target_or_file}>)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY CRASHREPORTER_NOTICES "--package=${title}=${file}")
 endfunction()
 
 # Called once the program's target exists. Without Debian's tools (a native Windows build,
@@ -33,6 +37,10 @@ function(crashreporter_add_third_party_licenses program)
             --qt-prefix ${CRASHREPORTER_QT_WINDOWS} --qt-source ${qt_source}
             --qt-version ${qt_version} --scanner ${CRASHREPORTER_QTATTRIBUTIONSSCANNER})
         list(APPEND depends ${qt_source_stamp})
+        if(CRASHREPORTER_LIBDEFLATE_WINDOWS)
+            list(APPEND arguments
+                "--cached-build=libdeflate (compresses the report)=${CRASHREPORTER_LIBDEFLATE_WINDOWS}")
+        endif()
     endif()
     # The LGPL-3.0 asks for its own text and that of the GPL-3.0 it builds on.
     list(APPEND arguments --require-license LGPL-3 --require-license GPL-3)

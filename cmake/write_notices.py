@@ -8,9 +8,13 @@ A component is named in one of two ways:
                          gives its copyright file.
   --link-map MAP         a statically linked program (Windows): every archive and object the
                          linker took (its map names them) is either the project's own, part of
-                         the static Qt in --qt-prefix, or owned by a Debian package, whose
-                         copyright file is its notice. Anything else stops the build, so no
-                         linked code goes without a notice.
+                         the static Qt in --qt-prefix, part of a library in a --cached-build
+                         folder, or owned by a Debian package, whose copyright file is its
+                         notice. Anything else stops the build, so no linked code goes without
+                         a notice.
+  --cached-build TITLE=PREFIX
+                         a library that a script of scripts/ built from Debian's source into
+                         PREFIX, with the licence text its source carries in PREFIX/COPYING.
 For the static Qt, qtattributionsscanner reads the qt_attribution.json files of its source
 (--qt-source) and a bundled part is named when a source file in its scope was compiled into, or
 included by, a member the linker took. Debian's copyright files name licences of
@@ -204,6 +208,7 @@ def main():
     parser.add_argument("--link-dir", default=".", help="the folder the linker ran in")
     parser.add_argument("--own-tree", action="append", default=[],
                         help="folder of the project's own sources and build")
+    parser.add_argument("--cached-build", action="append", default=[], metavar="TITLE=PREFIX")
     parser.add_argument("--qt-prefix")
     parser.add_argument("--qt-source")
     parser.add_argument("--qt-version", default="5")
@@ -224,7 +229,9 @@ def main():
         archives, objects = linked_inputs(options.link_map)
         own = [os.path.realpath(tree) + os.sep for tree in options.own_tree]
         qt_prefix = os.path.realpath(options.qt_prefix) + os.sep if options.qt_prefix else None
-        qt_members, qt_archives, by_package = set(), set(), {}
+        cached = [(title, os.path.realpath(prefix) + os.sep)
+                  for title, prefix in (entry.split("=", 1) for entry in options.cached_build)]
+        qt_members, qt_archives, by_package, cached_linked = set(), set(), {}, set()
         for path in sorted(set(archives) | objects):
             real = os.path.realpath(os.path.join(options.link_dir, path))
             if any(real.startswith(tree) for tree in own):
@@ -232,6 +239,10 @@ def main():
             if qt_prefix and real.startswith(qt_prefix):
                 qt_archives.add(os.path.basename(real))
                 qt_members |= archives.get(path, set())
+                continue
+            from_cache = [entry for entry in cached if real.startswith(entry[1])]
+            if from_cache:
+                cached_linked.add(from_cache[0])
                 continue
             package = debian_package(real)
             if not package:
@@ -248,6 +259,9 @@ def main():
             linked |= files
         for packages, files in by_copyright.values():
             notices.add_package(f"{', '.join(sorted(files))} ({', '.join(packages)})", packages)
+        for title, prefix in sorted(cached_linked):
+            notices.add(title, ["Built from Debian's source package; the licence its source carries:"],
+                        os.path.join(prefix, "COPYING"))
 
     notices.add_common_licenses(options.require_license)
     notices.write(options.output,

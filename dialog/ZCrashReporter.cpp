@@ -35,6 +35,8 @@ ZCrashReporter::ZCrashReporter(const QString &productName, const QString &produc
         ui->lineEdit->setEnabled(false);
         ui->lineEditEmail->setEnabled(false);
     }
+    if (CRASHREPORTER_UPLOAD_PROGRESS)
+        addUploadProgress();
     // The first key a user types goes where it is wanted: into the address, or, with nothing
     // to send, to Close.
     (uploadsAllowed ? static_cast<QWidget *>(ui->lineEditEmail) : ui->pushButtonClose)
@@ -60,6 +62,8 @@ ZCrashReporter::ZCrashReporter(const QString &productName, const QString &produc
 
 ZCrashReporter::~ZCrashReporter()
 {
+    // Whether the report stays depends on how its last attempt ended.
+    cancelUploadForClose();
     const QString fileName = dumpName + QLatin1String(".dmp");
     QDir directory(dumpDirectory);
     // The warning asked the user to mail the report; a maker who wants that to stay possible

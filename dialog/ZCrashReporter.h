@@ -3,15 +3,25 @@
 
 #include "UploadTarget.h"
 
+#include <FormMap.h>
+
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 
+class BackgroundUpload;
+class QProgressBar;
+class QPushButton;
+class QTimer;
 class Ui_Dialog;
+struct UploadOutcome;
 
 /// The crash dialog: names the crashed product, shows the report file, takes the user's e-mail
 /// address and description, and offers Upload and Close. It deletes the report file when it is
 /// destroyed, whether or not the report was uploaded; a build with
 /// CRASHREPORTER_KEEP_UNSENT_REPORTS keeps a report whose uploads were tried and all failed.
+/// A build with CRASHREPORTER_UPLOAD_PROGRESS uploads on a thread of its own, showing the
+/// progress and offering Cancel; closing the dialog then cancels a running upload first.
 class ZCrashReporter : public QDialog
 {
     Q_OBJECT
@@ -31,11 +41,25 @@ public:
     /// error names its path.
     ~ZCrashReporter() override;
 
+public slots:
+    /// Cancels a running upload and waits for it before the dialog closes.
+    void done(int result) override;
+
 private slots:
     void on_uploadButton_clicked();
     void on_pushButtonClose_clicked();
 
 private:
+    /// The progress display and Cancel of a build with CRASHREPORTER_UPLOAD_PROGRESS.
+    void addUploadProgress();
+    void startBackgroundUpload(FormMap textFields, FormMap fileFields);
+    void showUploadProgress();
+    void backgroundUploadFinished();
+    void cancelUploadForClose();
+    /// Tells the user the outcome of an attempt, as a box unless the dialog is closing, and
+    /// the maker, on standard error, why one failed.
+    void showOutcome(const UploadOutcome &outcome);
+
     Ui_Dialog *ui; // owned; the widgets it points to belong to the dialog
     const QString productName;
     const QString productVersion;
@@ -45,4 +69,11 @@ private:
     const QString dumpName;
     const UploadTarget uploadTarget;
     bool triedAndUnsent = false; // an upload was tried and none went through
+    // Only with CRASHREPORTER_UPLOAD_PROGRESS; children of the dialog.
+    BackgroundUpload *backgroundUpload = nullptr;
+    QProgressBar *uploadProgress = nullptr;
+    QPushButton *cancelButton = nullptr;
+    QTimer *progressTimer = nullptr;
+    QElapsedTimer uploadStarted;
+    bool closing = false; // the dialog is going: the outcome of an attempt shows no box
 };

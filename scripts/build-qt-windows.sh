@@ -6,16 +6,13 @@
 #
 # The Qt goes into a cache folder outside the work tree whose name says the Qt version and a
 # hash of the configure options; when that folder is complete, nothing is done. It is built
-# and installed in a scratch folder and moved into place only when whole, with a stamp
-# written last, so a failed or interrupted build never looks like a finished one.
+# and installed in a scratch folder and moved into place only when whole (scripts/
+# cached-build.sh). "--where" only prints the folder.
 #
 # Beside the built Qt, in source/, the script keeps Debian's source package it was built from
 # (the .dsc and its tarballs) and the configure options: the LGPL-3.0 asks whoever ships a
 # program with this Qt linked in to convey that source too. A complete Qt whose folder lacks
 # them gets them fetched, without a rebuild.
-#
-# CRASHREPORTER_CACHE (default ~/.cache or XDG_CACHE_HOME) is where the cache lives; JOBS
-# (default: every core) limits the build's parallel jobs. "--where" only prints the folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,56 +35,18 @@ configure_options=(
     -no-feature-sql -no-feature-network -no-feature-xml -no-feature-concurrent
 )
 
-cache_root=${CRASHREPORTER_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}}/crashreporter
 options_hash=$(printf '%s\n' "${configure_options[@]}" | sha256sum | cut -c1-12)
-prefix=$cache_root/qt-$qt_version-win64-static-$options_hash
-stamp=$prefix/.complete
-[ "${1:-}" = --where ] && { echo "$prefix"; exit 0; }
-
-kept_source=$prefix/source
-if [ -f "$stamp" ] && [ -d "$kept_source" ]; then
-    echo "build-qt-windows: Qt $qt_version for Windows is ready ($(cat "$stamp"))" >&2
-    echo "$prefix"
-    exit 0
-fi
-
-scripts/install-deps.sh
-jobs=${JOBS:-$(nproc)}
+# Complete only with the kept source beside it.
+cached_build_also=source
+. scripts/cached-build.sh
+cached_build_begin "build-qt-windows: Qt $qt_version for Windows" \
+    "qt-$qt_version-win64-static-$options_hash" "$@"
 started=$(date +%s)
-mkdir -p "$cache_root"
-work=$(mktemp -d "$cache_root/.qt-build.XXXXXX")
-trap 'rm -rf "$work"' EXIT
 
-# A private apt configuration: deb-src entries for the mirrors this machine already uses,
-# with lists of their own, so the system's apt configuration and lists stay as they are.
-apt_dir=$work/apt
-mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] && sed -E 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/sources.list.d/$(basename "$f")"
-done
-if [ -f /etc/apt/sources.list ]; then
-    sed -nE 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$apt_dir/sources.list"
-else
-    : >"$apt_dir/sources.list"
-fi
-apt_options=(
-    -o "Dir::Etc::SourceList=$apt_dir/sources.list"
-    -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-    -o "Dir::State::Lists=$apt_dir/lists"
-    -o "Dir::Cache=$apt_dir/cache"
-    -o "Debug::NoLocking=1"
-)
-# Run as root, apt fetches as its own user, who may not enter the cache's folder (a home).
-[ "$(id -u)" -eq 0 ] && apt_options+=(-o "APT::Sandbox::User=root")
 # A Qt built already gets the very version it was built from; a new build the mirror's.
 wanted=$source_package
 [ -f "$stamp" ] && wanted+="=$(sed -n "s/^$source_package \([^,]*\),.*/\1/p" "$stamp")"
-echo "build-qt-windows: fetching Debian's $wanted" >&2
-apt-get "${apt_options[@]}" -qq update
-mkdir "$work/package"
-(cd "$work/package" && apt-get "${apt_options[@]}" -qq --download-only source "$wanted")
-dsc=$(ls "$work"/package/${source_package}_*.dsc)
-debian_version=$(sed -n 's/^Version: //p' "$dsc")
+debian_version=$(scripts/fetch-debian-source.sh "$wanted" "$work")
 case $debian_version in
     "$qt_version"+*) ;;
     *) echo "build-qt-windows: the mirror has $source_package $debian_version, not $qt_version" >&2; exit 1 ;;
@@ -96,18 +55,15 @@ esac
 # The source package and the options as they were used, moved in whole like the Qt itself.
 keep_source() {
     printf '%s\n' "${configure_options[@]}" >"$work/package/configure-options.txt"
-    mv "$work/package" "$kept_source"
+    mv "$work/package" "$1/source"
 }
 
 if [ -f "$stamp" ]; then
-    keep_source
-    echo "build-qt-windows: kept the source of Qt $debian_version beside it: $kept_source" >&2
+    keep_source "$prefix"
+    echo "build-qt-windows: kept the source of Qt $debian_version beside it: $prefix/source" >&2
     echo "$prefix"
     exit 0
 fi
-
-# dpkg-source applies Debian's patches; some are security fixes to code built here.
-dpkg-source --no-check -x "$dsc" "$work/src" >/dev/null
 
 # A fresh build folder each time: a reconfigure in place makes the install rebuild everything.
 # The install goes below a scratch root and then moves, whole, to the prefix it was built for.
@@ -122,10 +78,7 @@ make -s -j "$jobs" >build.log 2>&1 || { tail -n 40 build.log >&2; exit 1; }
 make -s -j "$jobs" install INSTALL_ROOT="$work/root" >install.log 2>&1 ||
     { tail -n 40 install.log >&2; exit 1; }
 
-rm -rf "$prefix"
-mv "$work/root$prefix" "$prefix"
-keep_source
+keep_source "$work/root$prefix"
 elapsed=$(($(date +%s) - started))
-echo "$source_package $debian_version, built in ${elapsed} s with $jobs jobs" >"$stamp"
 echo "build-qt-windows: Qt $debian_version for Windows built in $((elapsed / 60)) min $((elapsed % 60)) s: $prefix" >&2
-echo "$prefix"
+cached_build_finish "$work/root$prefix" "$source_package $debian_version, built in ${elapsed} s with $jobs jobs"

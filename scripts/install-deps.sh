@@ -15,7 +15,7 @@ packages=(
     xvfb xauth xdotool x11-utils stress-ng imagemagick librsvg2-bin fonts-dejavu-core
     openssl ca-certificates iproute2
     python3 dpkg-dev make
-    zlib1g-dev
+    zlib1g-dev libdeflate-dev
     g++-mingw-w64-x86-64-posix googletest wine64 libgnutls30 fonts-wine libz-mingw-w64-dev
     python3-pefile icoutils
     qtattributionsscanner-qt5

@@ -11,6 +11,9 @@ scripts/install-deps.sh
 # Qt 5 for Windows, built once into a cache folder outside the work tree (minutes), then reused.
 echo "== Qt for Windows"
 scripts/build-qt-windows.sh >/dev/null
+# libdeflate for Windows, for the gzip upload, cached the same way (seconds).
+echo "== libdeflate for Windows"
+scripts/build-libdeflate-windows.sh >/dev/null
 
 # windows-cross: the program and its tests built for Windows, run under Wine; the upload test
 # there sends to the receiver of the default build. translations: the program with its German

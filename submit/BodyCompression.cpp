@@ -1,54 +1,79 @@
 // SPDX-License-Identifier: MIT
 #include "BodyCompression.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
-#include <algorithm>
-#include <climits>
-#include <limits>
 #include <memory>
 
 namespace {
 
-struct DeflateEnd
+struct CompressorRelease
 {
-    void operator()(z_stream *stream) const noexcept { deflateEnd(stream); }
+    void operator()(libdeflate_compressor *compressor) const noexcept
+    {
+        libdeflate_free_compressor(compressor);
+    }
 };
 
-// windowBits 15, plus 16 for the gzip wrapper instead of zlib's own.
-constexpr int gzipWindowBits = 15 + 16;
-constexpr int memoryLevel = 8;
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorRelease>;
+
+// Measured on a dump of shared libraries and stack- and heap-like data: level 1 compresses
+// it about three times faster than level 6 for a tenth more bytes, which gives the reply
+// sooner from 100 Mbit/s up; at 10 Mbit/s either takes well under half the time of sending
+// the dump as it is.
+constexpr int compressionLevel = 1;
+
+// The sample: this many slices of this size, spread evenly over the body.
+constexpr std::size_t sampleSlices = 8;
+constexpr std::size_t sliceBytes = 32 * 1024;
+
+/// A gzip stream in a block of the largest size it could take: the block's pages are touched
+/// only as far as the stream goes. size is 0 when compressing failed.
+struct Packed
+{
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+};
+
+Packed compress(libdeflate_compressor *compressor, const char *bytes, std::size_t size)
+{
+    Packed packed;
+    const std::size_t bound = libdeflate_gzip_compress_bound(compressor, size);
+    packed.bytes.reset(new char[bound]);
+    packed.size = libdeflate_gzip_compress(compressor, bytes, size, packed.bytes.get(), bound);
+    return packed;
+}
 
 } // namespace
 
-bool gzipCompress(const std::string &body, std::string &packed)
+bool compressionPays(const std::string &body)
 {
-    if (body.size() > std::numeric_limits<uLong>::max())
+    const Compressor compressor(libdeflate_alloc_compressor(compressionLevel));
+    if (!compressor)
         return false;
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, gzipWindowBits, memoryLevel,
-                     Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
-    const std::unique_ptr<z_stream, DeflateEnd> owner(&stream);
-    packed.clear();
-    // Never outgrown, so the compressed bytes are never moved to a larger block.
-    packed.reserve(deflateBound(&stream, static_cast<uLong>(body.size())));
-
-    stream.next_in = reinterpret_cast<const Bytef *>(body.data());
-    std::size_t unread = body.size();
-    unsigned char chunk[64 * 1024];
-    int result = Z_OK;
-    while (result != Z_STREAM_END) {
-        if (stream.avail_in == 0 && unread != 0) {
-            stream.avail_in = static_cast<uInt>(std::min<std::size_t>(unread, UINT_MAX));
-            unread -= stream.avail_in;
-        }
-        stream.next_out = chunk;
-        stream.avail_out = sizeof chunk;
-        result = deflate(&stream, unread == 0 ? Z_FINISH : Z_NO_FLUSH);
-        if (result == Z_STREAM_ERROR)
-            return false;
-        packed.append(reinterpret_cast<const char *>(chunk), sizeof chunk - stream.avail_out);
+    std::string sample;
+    if (body.size() <= sampleSlices * sliceBytes) {
+        sample = body;
+    } else {
+        const std::size_t step = (body.size() - sliceBytes) / (sampleSlices - 1);
+        for (std::size_t slice = 0; slice < sampleSlices; ++slice)
+            sample.append(body, slice * step, sliceBytes);
     }
+    const Packed packed = compress(compressor.get(), sample.data(), sample.size());
+    return packed.size != 0 && packed.size * 10 <= sample.size() * 9;
+}
+
+bool gzipCompress(std::string &body)
+{
+    const Compressor compressor(libdeflate_alloc_compressor(compressionLevel));
+    if (!compressor)
+        return false;
+    const Packed packed = compress(compressor.get(), body.data(), body.size());
+    if (packed.size == 0)
+        return false;
+    // The body goes before the stream is copied into its place, so the two are never held
+    // beside the copy.
+    std::string().swap(body);
+    body.assign(packed.bytes.get(), packed.size);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "ExchangeLimits.h"
 #include "HttpExchange.h"
 #include "Platform.h"
+#include "UploadProgress.h"
 #include "Utf8Conversion.h"
 
 #include <algorithm>
@@ -175,11 +176,19 @@ bool socketReceivedMore(Transfer &transfer)
 /// libcurl's progress callback, called at least about once a second: non-zero ends the
 /// transfer. Until the connection is up libcurl's connect time-out rules. libcurl's own
 /// low-speed check averages over several seconds, so it would notice a stall seconds late,
-/// and its overall time-out would also cut a slow upload short.
+/// and its overall time-out would also cut a slow upload short. A watcher's cancel ends the
+/// transfer here too, within the second.
 int watchProgress(void *context, curl_off_t, curl_off_t received, curl_off_t,
                   curl_off_t sent) noexcept
 {
     auto &transfer = *static_cast<Transfer *>(context);
+    if (UploadProgress *const watcher = transfer.options.progress) {
+        if (watcher->cancelRequested) {
+            transfer.stopped = {FailureKind::Cancelled, 0, {}};
+            return 1;
+        }
+        watcher->sentBytes = static_cast<std::uint64_t>(sent);
+    }
     ExchangeLimits &limits = transfer.limits;
     curl_off_t connected = 0;
     if (transfer.curl.easyGetinfo(transfer.handle, CURLINFO_PRETRANSFER_TIME_T, &connected) ==

@@ -5,6 +5,7 @@
 #include "FormUpload.h"
 #include "HttpExchange.h"
 #include "Platform.h"
+#include "UploadProgress.h"
 #include "UrlSplit.h"
 #include "Utf8Conversion.h"
 #if CRASHREPORTER_GZIP_UPLOAD
@@ -77,6 +78,8 @@ bool transmit(const std::u16string &url, const std::u16string &verb,
         return failWith(failure, FailureKind::Url,
                         "the scheme \"" + utf16ToUtf8(parts.scheme) + "\" is not http or https");
 
+    if (options.progress)
+        options.progress->bodyBytes = body.size();
     const std::string method = utf16ToUtf8(verb);
     const std::string header = FormUpload::toUtf8Bytes(headerLine);
     HttpReply answer;
@@ -201,17 +204,17 @@ bool FormUpload::postForm(const std::u16string &url, const FormMap &textFields,
         if (!encodeWithUniqueBoundary(textFields, fileFields, boundary, body))
             return failWith(failure, FailureKind::UnreadableFile, whyUnreadable(fileFields));
 #if CRASHREPORTER_GZIP_UPLOAD
-        std::string packed;
-        if (!gzipCompress(body, packed))
-            return failWith(failure, FailureKind::Exchange, "zlib cannot compress the body");
         // Only the compressed copy is held while it goes out.
-        std::string().swap(body);
-        return transmit(url, u"POST", contentTypeLine(boundary), gzipEncodingLine, packed, reply,
-                        status, options, failure);
-#else
+        if (compressionPays(body)) {
+            if (!gzipCompress(body))
+                return failWith(failure, FailureKind::Exchange,
+                                "libdeflate cannot compress the body");
+            return transmit(url, u"POST", contentTypeLine(boundary), gzipEncodingLine, body,
+                            reply, status, options, failure);
+        }
+#endif
         return transmitRequest(url, u"POST", contentTypeLine(boundary), body, reply, status,
                                options, failure);
-#endif
     });
 }
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+struct UploadProgress;
+
 /// How one HTTP exchange is carried out. The defaults are what the program uses; tests shorten
 /// the time-outs and the reply limit and trust their own certificate authority.
 struct TransferOptions
@@ -26,4 +28,7 @@ struct TransferOptions
     /// Longest reply body read, in bytes; a longer one fails the exchange unread. A collector's
     /// answer is a line of text, so a megabyte is far beyond any honest one.
     std::size_t replyLimitBytes = 1024 * 1024;
+    /// Where the exchange tells how far the body has gone and learns that it is to end;
+    /// nullptr when nobody watches. It must outlive the exchange.
+    UploadProgress *progress = nullptr;
 };

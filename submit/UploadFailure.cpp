@@ -30,6 +30,7 @@ constexpr KindText kindTexts[] = {
     {FailureKind::Exchange, "exchange", "the exchange with the server broke off"},
     {FailureKind::Status, "status", "the server answered with status"},
     {FailureKind::OverDailyLimit, "over-daily-limit", "today's upload limit is reached"},
+    {FailureKind::Cancelled, "cancelled", "the upload was cancelled"},
 };
 
 constexpr bool inKindOrder()

@@ -22,6 +22,7 @@ enum class FailureKind
     Exchange,       ///< the connection broke, or the answer was not HTTP
     Status,         ///< the server answered with a status other than 200
     OverDailyLimit, ///< today's tally had reached the daily limit; nothing was sent
+    Cancelled,      ///< the watcher of the upload ended it (UploadProgress::cancelRequested)
 };
 
 /// Why one upload failed: the kind, the status for FailureKind::Status, and the HTTP client's

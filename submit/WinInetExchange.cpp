@@ -10,6 +10,7 @@
 // the caller's.
 #include "ExchangeLimits.h"
 #include "HttpExchange.h"
+#include "UploadProgress.h"
 #include "Utf8Conversion.h"
 
 #include <windows.h>
@@ -177,6 +178,10 @@ bool isTlsError(DWORD error)
     }
 }
 
+/// How often a wait looks whether the watcher of the upload has cancelled it: well within the
+/// second a cancel may take.
+constexpr DWORD cancelCheckMilliseconds = 100;
+
 /// A time-out option's value: no limit for 0 or less.
 DWORD timeoutMilliseconds(long seconds)
 {
@@ -268,17 +273,22 @@ bool Exchange::waitUntil(HANDLE done)
 {
     Progress &progress = *progress_;
     const HANDLE events[] = {done, progress.moved.get()};
+    UploadProgress *const watcher = options_.progress;
     for (;;) {
+        // Closing the handles ends the pending call, for a cancel as for a limit.
+        if (watcher && watcher->cancelRequested)
+            return fail(FailureKind::Cancelled, {});
         const ExchangeLimits::Limit limit = progress.limits.next(!headUnseen_);
-        DWORD wait = INFINITE;
+        const DWORD longest = watcher ? cancelCheckMilliseconds : INFINITE - 1;
+        DWORD wait = watcher ? cancelCheckMilliseconds : INFINITE;
         if (limit.at) {
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(*limit.at - Clock::now()).count();
             if (left <= 0) {
                 failure_ = limitFailure(limit.kind, options_);
-                return false; // closing the handles ends the call
+                return false;
             }
-            wait = static_cast<DWORD>(std::min<long long>(left, INFINITE - 1));
+            wait = static_cast<DWORD>(std::min<long long>(left, longest));
         }
         const DWORD woke = WaitForMultipleObjects(2, events, FALSE, wait);
         if (woke == WAIT_OBJECT_0)
@@ -412,6 +422,8 @@ bool Exchange::sendRequest(const HttpRequest &request)
         if (!writePiece())
             return false;
         progress.limits.requestMoved();
+        if (options_.progress)
+            options_.progress->sentBytes = offset + progress.delivered;
     }
     progress.limits.requestOut();
     headUnseen_ = true;

@@ -66,5 +66,17 @@ Der Bericht enthält nur technische Angaben zur Laufzeitumgebung und interne Det
         <source>The server seems to be down. Please send the report to @CRASHREPORTER_SUPPORT_EMAIL_XML@.</source>
         <translation>Der Server scheint nicht erreichbar zu sein. Bitte senden Sie den Bericht an @CRASHREPORTER_SUPPORT_EMAIL_XML@.</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>%1 of %2 sent</source>
+        <translation>%1 von %2 gesendet</translation>
+    </message>
+    <message>
+        <source>Waiting for the server</source>
+        <translation>Warten auf den Server</translation>
+    </message>
 </context>
 </TS>

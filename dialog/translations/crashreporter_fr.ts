@@ -66,5 +66,17 @@ Le rapport contient uniquement des informations techniques sur l&apos;environnem
         <source>The server seems to be down. Please send the report to @CRASHREPORTER_SUPPORT_EMAIL_XML@.</source>
         <translation>Le serveur semble indisponible. Veuillez envoyer le rapport à @CRASHREPORTER_SUPPORT_EMAIL_XML@.</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>%1 of %2 sent</source>
+        <translation>%1 sur %2 envoyés</translation>
+    </message>
+    <message>
+        <source>Waiting for the server</source>
+        <translation>En attente du serveur</translation>
+    </message>
 </context>
 </TS>

@@ -6,9 +6,14 @@
 /// The header line that goes out with a body that gzipCompress made.
 constexpr const char *gzipEncodingLine = "Content-Encoding: gzip";
 
-/// Compresses body whole into one gzip stream (RFC 1952) in packed, which it replaces. The
-/// memory held meanwhile is the body and the compressed bytes: packed is reserved to the
-/// largest size the stream could take but only written as far as it goes, so the pages of a
-/// body that shrinks far are mostly never touched. False when zlib fails; packed is then
-/// unspecified. Throws std::bad_alloc when the memory cannot be had.
-bool gzipCompress(const std::string &body, std::string &packed);
+/// Whether compressing body is worth the time: a sample of it, slices spread over its whole
+/// length (all of a small body), shrinks by at least a tenth. A body that would not, such as
+/// a dump of already compressed or random data, goes out faster as it is.
+bool compressionPays(const std::string &body);
+
+/// Replaces body by one gzip stream (RFC 1952) of it. The memory held meanwhile is the body
+/// and the compressed bytes: they are made in a block of the largest size the stream could
+/// take, whose pages are only touched as far as the stream goes, and the body is freed before
+/// they are copied into its place. False when libdeflate fails; body is then unchanged.
+/// Throws std::bad_alloc when the memory cannot be had.
+bool gzipCompress(std::string &body);

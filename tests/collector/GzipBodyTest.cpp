@@ -21,8 +21,8 @@ std::string gzipped(const std::string &bytes, std::size_t members = 1)
     std::string stream;
     const std::size_t share = bytes.size() / members + 1;
     for (std::size_t at = 0; at < bytes.size(); at += share) {
-        std::string packed;
-        EXPECT_TRUE(gzipCompress(bytes.substr(at, share), packed));
+        std::string packed = bytes.substr(at, share);
+        EXPECT_TRUE(gzipCompress(packed));
         stream += packed;
     }
     return stream;
@@ -212,7 +212,7 @@ TEST_P(DecodedBodyLimit, cutsOffWhatDecodesOverIt)
     const std::string form = reporterBody(boundary, ordinaryFields, "upload_file_minidump",
                                           "/tmp/a.dmp", std::string(row.dumpSize, '\0'));
     const std::string stream = gzipped(form, row.members);
-    ASSERT_LT(stream.size(), limit / 10);
+    ASSERT_LT(stream.size(), limit / 8);
     const httplib::Result result = post(stream, {"gzip"}, boundary);
     if (row.stored) {
         EXPECT_FALSE(storedId(result).empty());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The library built to compress: the form goes out as one gzip stream of the body that an
-// uncompressed upload sends, under the same Content-Type line.
+// uncompressed upload sends, under the same Content-Type line, when a sample of the body
+// shows that compressing it pays; otherwise the body goes out as it is.
 #include "FormUpload.h"
 #include "RecordedRequest.h"
 #include "ScriptedHttpServer.h"
@@ -50,9 +51,19 @@ std::string randomBytes(std::size_t size)
     return bytes;
 }
 
+/// Random bytes that take only the byte values below values.
+std::string fewSymbols(std::size_t size, unsigned values)
+{
+    std::string bytes = randomBytes(size);
+    for (char &byte : bytes)
+        byte = static_cast<char>(static_cast<unsigned char>(byte) % values);
+    return bytes;
+}
+
 struct GzipCase : testTable::Row
 {
     std::string dump; ///< the report file's bytes; no file part when "-"
+    bool compressed;  ///< the body goes out compressed
     bool shrinks;     ///< the compressed body is far smaller than the form
 };
 
@@ -79,14 +90,18 @@ TEST_P(GzipUpload, BodyIsTheGzipOfTheUncompressedForm)
     const RecordedRequest request = postFormWithKnownBoundary(server, text, files, boundary);
     EXPECT_EQ(request.lines("Content-Type"), std::vector<std::string>{FormUpload::toUtf8Bytes(
                                                  FormUpload::contentTypeLine(boundary))});
-    EXPECT_EQ(request.lines("Content-Encoding"),
-              std::vector<std::string>{"Content-Encoding: gzip"});
     EXPECT_EQ(request.lines("Content-Length"),
               std::vector<std::string>{"Content-Length: " + std::to_string(request.body.size())});
-    EXPECT_EQ(request.body.compare(0, 3, "\x1f\x8b\x08"), 0) << "no gzip header";
-
     std::string expectedBody;
     ASSERT_TRUE(FormUpload::encodeBody(text, files, boundary, expectedBody));
+    if (!row.compressed) {
+        EXPECT_TRUE(request.lines("Content-Encoding").empty());
+        EXPECT_TRUE(request.body == expectedBody) << "the body is not the form";
+        return;
+    }
+    EXPECT_EQ(request.lines("Content-Encoding"),
+              std::vector<std::string>{"Content-Encoding: gzip"});
+    EXPECT_EQ(request.body.compare(0, 3, "\x1f\x8b\x08"), 0) << "no gzip header";
     EXPECT_TRUE(gunzip(request.body) == expectedBody) << "the body is not the form";
     if (row.shrinks) {
         EXPECT_LT(request.body.size() * 100, expectedBody.size());
@@ -95,10 +110,17 @@ TEST_P(GzipUpload, BodyIsTheGzipOfTheUncompressedForm)
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, GzipUpload,
-    testing::Values(GzipCase{{"zeros"}, std::string(3 * 1024 * 1024 + 7, '\0'), true},
-                    // Incompressible: the stream is a little larger than the form.
-                    GzipCase{{"randomBytes"}, randomBytes(700 * 1024), false},
-                    GzipCase{{"emptyDump"}, "", false}, GzipCase{{"textFieldsOnly"}, "-", false}),
+    testing::Values(
+        GzipCase{{"zeros"}, std::string(3 * 1024 * 1024 + 7, '\0'), true, true},
+        // Incompressible: the stream would be a little larger than the form.
+        GzipCase{{"randomBytes"}, randomBytes(700 * 1024), false, false},
+        // Bytes of 200 values: some 95% would stay, not enough to pay for the time.
+        GzipCase{{"nearlyRandom"}, fewSymbols(700 * 1024, 200), false, false},
+        // The sample spans the body: zeros in its last part are found.
+        GzipCase{{"randomThenZeros"}, randomBytes(700 * 1024) + std::string(2100 * 1024, '\0'),
+                 true, false},
+        GzipCase{{"smallText"}, std::string(2000, 'x'), true, false},
+        GzipCase{{"emptyDump"}, "", true, false}, GzipCase{{"textFieldsOnly"}, "-", true, false}),
     testTable::ByLabel());
 
 // transmitRequest sends what it is given: compression is the form's, not every request's.

@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: MIT
+// The wait at Upload against a receiver that reads slowly. Built once with this build's
+// settings and once with the progress display switched on, so both ways are tested in every
+// build: with the display the window goes on repainting, shows the body going out and can
+// cancel; without it the dialog runs no event loop until the dispatch has returned.
+#include "BuildSettings.h"
+#include "MessageBoxCloser.h"
+#include "QtTestFiles.h"
+#include "TestFiles.h"
+#include "WidgetLookup.h"
+#include "ZCrashReporter.h"
+
+#include <LocalNetwork.h>
+#include <ReportDispatcher.h>
+#include <ScriptedHttpServer.h>
+#ifndef _WIN32
+#include <StandardErrorCapture.h>
+#endif
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace {
+
+const QString dumpName = QStringLiteral("5e77a0c2");
+constexpr int dumpBytes = 5 * 1024 * 1024;
+// 16 KiB every 62 ms: about 256 KiB/s, so the dump takes some 20 s to go out.
+constexpr int slowReadPauseMilliseconds = 62;
+// A cancel is to end the attempt within a second; the rest is room for a busy two-core machine.
+constexpr int cancelMilliseconds = 1000;
+constexpr int cancelMarginMilliseconds = 1000;
+
+const std::string thanks = "thanks, received";
+
+// Bytes that no compression shrinks much, so the body is as long as the dump.
+QByteArray noisyDump()
+{
+    QByteArray bytes(dumpBytes, '\0');
+    std::uint32_t state = 0x2545F491u;
+    for (char &byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+ScriptedHttpServer::Script slowReader()
+{
+    ScriptedHttpServer::Script script(ScriptedHttpServer::reply(200, thanks));
+    script.readPauseMilliseconds = slowReadPauseMilliseconds;
+    return script;
+}
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Runs the event loop until done() holds or the time is up; true when done() ended it.
+template <typename Done> bool waitUntil(Done done, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.hasExpired(milliseconds))
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+} // namespace
+
+class UploadProgressTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> work;
+    std::unique_ptr<WorkingDirectory> inWork;
+    std::unique_ptr<ScriptedHttpServer> server;
+
+    QString dumpPath() const
+    {
+        return work->filePath(QStringLiteral("dumps")) + QLatin1Char('/') + dumpName + ".dmp";
+    }
+
+    std::unique_ptr<ZCrashReporter> makeReporter()
+    {
+        UploadTarget target = UploadTarget::builtIn();
+        target.reportUrl = QString::fromStdString(server->url("/upload.php")).toStdU16String();
+        target.transfer.connectTimeoutSeconds = 10;
+        // What the slow receiver holds buffered of a cancelled attempt it reads to its end
+        // before it takes the next connection.
+        target.transfer.stallTimeoutSeconds = 60;
+        auto reporter = std::make_unique<ZCrashReporter>(
+            QStringLiteral("Orvane Studio"), QStringLiteral("2.4.1"),
+            QStringLiteral("Linux 6.1 x86_64"), QStringLiteral("en"),
+            work->filePath(QStringLiteral("dumps")), dumpName, QString(), true, target);
+        reporter->show();
+        return reporter;
+    }
+
+    static bool uploadRunning(ZCrashReporter &reporter)
+    {
+        return child<QPushButton>(&reporter, "cancelButton")->isVisible();
+    }
+
+    // Presses Upload and waits until part of the body has gone out, but not all of it.
+    static void startUpload(ZCrashReporter &reporter)
+    {
+        auto *progress = child<QProgressBar>(&reporter, "uploadProgress");
+        child<QPushButton>(&reporter, "uploadButton")->click();
+        QVERIFY(uploadRunning(reporter));
+        QVERIFY(waitUntil([&] { return progress->value() > 0; }, 10000));
+        QVERIFY(progress->value() < progress->maximum());
+    }
+
+    static bool checkpointWritten() { return QFile::exists(QStringLiteral("checkpoint")); }
+
+private slots:
+    void initTestCase() { bypassProxies(); }
+
+    void init()
+    {
+        work = workFolderWithDumps();
+        writeAll(dumpPath(), noisyDump());
+        inWork = std::make_unique<WorkingDirectory>(work->path().toStdString());
+        server = std::make_unique<ScriptedHttpServer>(slowReader());
+    }
+
+    void cleanup()
+    {
+        server.reset();
+        inWork.reset();
+        work.reset();
+    }
+
+    // Without the display the dispatch blocks the event loop: a zero timer queued before the
+    // press fires only once the receiver has the whole request, in the reply box's loop.
+    void noEventLoopRunsDuringTheUpload()
+    {
+        if (CRASHREPORTER_UPLOAD_PROGRESS)
+            QSKIP("the upload runs beside the event loop in this build");
+        // Half a megabyte at the slow rate: two seconds in which a running loop would fire it.
+        writeAll(dumpPath(), noisyDump().left(512 * 1024));
+        const auto reporter = makeReporter();
+        int requestsWhenFired = -1;
+        QTimer::singleShot(0, [&] { requestsWhenFired = int(server->requests().size()); });
+        MessageBoxCloser closer(60000);
+        child<QPushButton>(reporter.get(), "uploadButton")->click();
+        QVERIFY(closer.seen());
+        QCOMPARE(closer.seen()->icon, QMessageBox::Information);
+        QCOMPARE(requestsWhenFired, 1);
+    }
+
+    // The window repaints while the body goes out at 256 KiB/s, the display rises, Cancel ends
+    // the attempt within a second with nothing counted and no box, and Upload then succeeds.
+    void progressRisesAndCancelEndsTheAttempt()
+    {
+        if (!CRASHREPORTER_UPLOAD_PROGRESS)
+            QSKIP("the upload blocks the window in this build");
+        const auto reporter = makeReporter();
+        auto *progress = child<QProgressBar>(reporter.get(), "uploadProgress");
+        auto *upload = child<QPushButton>(reporter.get(), "uploadButton");
+        auto *cancel = child<QPushButton>(reporter.get(), "cancelButton");
+        const PaintCounter painted(progress);
+        MessageBoxCloser closer(60000);
+#ifndef _WIN32
+        auto errors = std::make_unique<StandardErrorCapture>();
+#endif
+        startUpload(*reporter);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!upload->isVisible());
+
+        const int first = progress->value();
+        const int paintsBefore = painted.paints;
+        QVERIFY(waitUntil([&] { return progress->value() > first; }, 10000));
+        QVERIFY2(painted.paints > paintsBefore, "the progress display was not repainted");
+        QVERIFY(uploadRunning(*reporter));
+        // Cancel takes no click within the double-click time of the press of Upload.
+        QTest::qWait(QApplication::doubleClickInterval());
+
+        QElapsedTimer clock;
+        clock.start();
+        cancel->click();
+        const bool ended = waitUntil([&] { return upload->isVisible(); },
+                                     cancelMilliseconds + cancelMarginMilliseconds);
+        const qint64 took = clock.elapsed();
+        QVERIFY2(ended, "the attempt went on past the cancel");
+        QVERIFY2(took <= cancelMilliseconds + cancelMarginMilliseconds,
+                 qPrintable(QString::number(took)));
+        qInfo("the cancel took %lld ms", static_cast<long long>(took));
+        QVERIFY(upload->isEnabled());
+        QVERIFY(!cancel->isVisible());
+        QTest::qWait(200);
+        QCOMPARE(closer.boxesSeen(), 0);
+        QVERIFY(!checkpointWritten());
+#ifndef _WIN32
+        const std::string written = errors->text();
+        errors.reset();
+        QVERIFY2(written.find("upload failed (cancelled)") != std::string::npos, written.c_str());
+#endif
+
+        // The receiver has read what it holds of the cancelled request by the time it takes
+        // the next one; no request of the attempt came through whole.
+        server->setScript(ScriptedHttpServer::Script(ScriptedHttpServer::reply(200, thanks)));
+        upload->click();
+        QVERIFY(waitUntil([&] { return closer.seen().has_value(); }, 60000));
+        QCOMPARE(closer.seen()->icon, QMessageBox::Information);
+        QCOMPARE(closer.seen()->text, QString::fromStdString(thanks));
+        QVERIFY(!upload->isEnabled());
+        QVERIFY(checkpointWritten());
+        const auto requests = server->requests();
+        QCOMPARE(requests.size(), std::size_t(2));
+        QVERIFY(requests[0].size() < std::size_t(dumpBytes));
+        QVERIFY(requests[1].size() > std::size_t(dumpBytes));
+    }
+
+    // Closing the window mid-upload cancels the attempt first and returns promptly; the report
+    // was not sent, so a build that keeps unsent reports keeps it.
+    void closingMidUploadCancelsIt()
+    {
+        if (!CRASHREPORTER_UPLOAD_PROGRESS)
+            QSKIP("the upload blocks the window in this build");
+        auto reporter = makeReporter();
+        MessageBoxCloser closer(60000);
+        startUpload(*reporter);
+        if (QTest::currentTestFailed())
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(reporter->close());
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took <= cancelMilliseconds + cancelMarginMilliseconds,
+                 qPrintable(QString::number(took)));
+        QVERIFY(!uploadRunning(*reporter));
+        reporter.reset();
+        QTest::qWait(200);
+        QCOMPARE(closer.boxesSeen(), 0);
+        QVERIFY(!checkpointWritten());
+        QCOMPARE(QFile::exists(dumpPath()), bool(CRASHREPORTER_KEEP_UNSENT_REPORTS));
+    }
+
+    // A held Return and a double click on Upload each start one attempt, which they do not
+    // cancel either.
+    void oneAttemptPerPress_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("held Return") << false;
+        QTest::newRow("double click") << true;
+    }
+    void oneAttemptPerPress()
+    {
+        if (!CRASHREPORTER_UPLOAD_PROGRESS)
+            QSKIP("the upload blocks the window in this build");
+        QFETCH(bool, doubleClick);
+        const auto reporter = makeReporter();
+        auto *upload = child<QPushButton>(reporter.get(), "uploadButton");
+        auto *email = child<QLineEdit>(reporter.get(), "lineEditEmail");
+        MessageBoxCloser closer(60000);
+        if (doubleClick) {
+            // The second click of the pair lands on whatever took Upload's place: Cancel.
+            const QPoint spot = upload->mapTo(reporter.get(), upload->rect().center());
+            QTest::mouseClick(upload, Qt::LeftButton, {}, upload->rect().center());
+            // Lays Cancel out in Upload's place, well within the double-click time even on a
+            // busy machine.
+            QApplication::processEvents();
+            QWidget *under = reporter->childAt(spot);
+            QCOMPARE(under, child<QPushButton>(reporter.get(), "cancelButton"));
+            const QPoint there = under->mapFrom(reporter.get(), spot);
+            QTest::mouseDClick(under, Qt::LeftButton, {}, there);
+            QTest::mouseRelease(under, Qt::LeftButton, {}, there);
+        } else {
+            email->setFocus();
+            QTest::keyPress(email, Qt::Key_Return);
+            for (int repeat = 0; repeat < 5; ++repeat) {
+                QKeyEvent again(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+                QApplication::sendEvent(email, &again);
+            }
+            QTest::keyRelease(email, Qt::Key_Return);
+        }
+        QVERIFY(uploadRunning(*reporter));
+        QTest::qWait(1500);
+        QVERIFY2(uploadRunning(*reporter), "the attempt was cancelled");
+        QCOMPARE(server->connectionCount(), 1);
+        QCOMPARE(closer.boxesSeen(), 0);
+    }
+};
+
+QTEST_MAIN(UploadProgressTest)
+#include "tst_uploadprogress.moc"
