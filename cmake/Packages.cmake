@@ -24,6 +24,8 @@ if(WIN32)
     if(Source IN_LIST crashreporter_components)
         set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/")
         set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+        # Each archive unpacks into a folder of its own, as the archive of one component does.
+        set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
         set(CPACK_COMPONENTS_ALL Runtime Source)
         set(CPACK_ARCHIVE_RUNTIME_FILE_NAME ${CRASHREPORTER_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
         set(CPACK_ARCHIVE_SOURCE_FILE_NAME
