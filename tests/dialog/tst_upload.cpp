@@ -5,6 +5,7 @@
 #include "BuildSettings.h"
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
+#include "RepeatedReturnFilter.h"
 #include "TestFiles.h"
 #include "TestReceiver.h"
 #include "WidgetLookup.h"
@@ -140,6 +141,16 @@ protected:
 
 private:
     ulong lastCounted = 0;
+};
+
+/// Counts the presses that reach it past the application's filters.
+class PressCounter : public QWidget
+{
+public:
+    int presses = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *) override { ++presses; }
 };
 
 } // namespace
@@ -482,6 +493,48 @@ private slots:
             sendKey(QEvent::KeyPress, repeatAt);
         }
         QCOMPARE(description->toPlainText(), QStringLiteral("\n\n\n\n"));
+    }
+
+    // Each way a window system marks a held key, and the press that only looks like one.
+    void repeatedReturnFilterJudgesOnePress_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("autoRepeat");
+        QTest::addColumn<bool>("releasedBefore"); // a release of the key comes first
+        QTest::addColumn<ulong>("releasedAt");
+        QTest::addColumn<ulong>("pressedAt");
+        QTest::addColumn<bool>("delivered");
+        // clang-format off
+        QTest::newRow("first press")           << int(Qt::Key_Return) << false << false << 0ul    << 1000ul << true;
+        QTest::newRow("repeat flag")           << int(Qt::Key_Return) << true  << false << 0ul    << 1000ul << false;
+        QTest::newRow("repeat flag, keypad")   << int(Qt::Key_Enter)  << true  << false << 0ul    << 1000ul << false;
+        QTest::newRow("X11 pair, keypad")      << int(Qt::Key_Enter)  << false << true  << 1030ul << 1030ul << false;
+        QTest::newRow("pressed again later")   << int(Qt::Key_Enter)  << false << true  << 1030ul << 1500ul << true;
+        QTest::newRow("untimed pair")          << int(Qt::Key_Return) << false << true  << 0ul    << 0ul    << true;
+        QTest::newRow("untimed pair, keypad")  << int(Qt::Key_Enter)  << false << true  << 0ul    << 0ul    << true;
+        // clang-format on
+    }
+    void repeatedReturnFilterJudgesOnePress()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, autoRepeat);
+        QFETCH(bool, releasedBefore);
+        QFETCH(ulong, releasedAt);
+        QFETCH(ulong, pressedAt);
+        QFETCH(bool, delivered);
+        RepeatedReturnFilter filter;
+        qApp->installEventFilter(&filter);
+        PressCounter target;
+        const auto sendKey = [&](QEvent::Type type, bool repeat, ulong timestamp) {
+            QKeyEvent event(type, key, Qt::NoModifier, QStringLiteral("\r"), repeat);
+            event.setTimestamp(timestamp);
+            QApplication::sendEvent(&target, &event);
+        };
+        if (releasedBefore)
+            sendKey(QEvent::KeyRelease, false, releasedAt);
+        sendKey(QEvent::KeyPress, autoRepeat, pressedAt);
+        qApp->removeEventFilter(&filter);
+        QCOMPARE(target.presses, delivered ? 1 : 0);
     }
 
     // The same through the window system: xdotool holds Return down on the real window while
