@@ -155,6 +155,8 @@ TEST_P(ServerReply, DecidesResultStatusAndReply)
     const ReplyCase &row = GetParam();
     if (runningUnderWine() && row.script.cutsOffTheHead())
         GTEST_SKIP() << "Wine's WinINet takes the end of the connection for the end of the head";
+    if (runningUnderWine() && row.script.reply.compare(0, 10, "HTTP/1.1 1") == 0)
+        GTEST_SKIP() << "Wine's WinINet hands an interim head on as the answer";
     // Wine's WinINet has no receive time-out, so there a server silent before its head is given
     // up at the reply deadline instead of after the stall time.
     const FailureKind kind = runningUnderWine() && row.kind == FailureKind::Stall && row.status == 0
