@@ -60,6 +60,7 @@ void ZCrashReporter::on_uploadButton_clicked()
     UploadFailure failure;
     DispatchResult result;
     {
+        // Fixed by design: the window waits for the exchange (docs/design-choices.md).
         const WaitCursor busy;
         result =
             dispatcher.dispatch(uploadTarget.reportUrl, textFields, fileFields, &reply, &failure);
@@ -74,6 +75,7 @@ void ZCrashReporter::on_uploadButton_clicked()
     }
     // The user is told one thing whatever went wrong, mailing the report being what they can
     // do about it; the maker finds the reason on standard error.
+    // Fixed by design: one warning for every failure (docs/design-choices.md).
     std::fprintf(stderr, "crashreporter: upload failed (%s): %s\n", failureKindName(failure.kind),
                  describeFailure(failure).c_str());
     std::fflush(stderr);

@@ -28,6 +28,7 @@ ZCrashReporter::ZCrashReporter(const QString &productName, const QString &produc
     // A half-known location is not shown; the upload still uses the joined path.
     if (!dumpDirectory.isEmpty() && !dumpName.isEmpty())
         ui->lineEdit->setText(reportFilePath(dumpDirectory, dumpName));
+    // Fixed by design: the format is guessed, rich text shown as such (docs/design-choices.md).
     ui->descriptionTextEdit->setText(description);
     if (!uploadsAllowed) {
         ui->uploadButton->setEnabled(false);
@@ -53,6 +54,7 @@ ZCrashReporter::ZCrashReporter(const QString &productName, const QString &produc
 
 ZCrashReporter::~ZCrashReporter()
 {
+    // Fixed by design: the report goes with the dialog, sent or not (docs/design-choices.md).
     const QString fileName = dumpName + QLatin1String(".dmp");
     QDir directory(dumpDirectory);
     // The warning asked the user to mail the report; a maker who wants that to stay possible
