@@ -79,6 +79,7 @@ void ZCrashReporter::on_uploadButton_clicked()
     }
     UploadOutcome outcome;
     {
+        // Fixed by design: the window waits for the exchange (docs/design-choices.md).
         const WaitCursor busy;
         outcome = dispatchReport(uploadTarget, uploadTarget.transfer, textFields, fileFields);
     }
@@ -98,6 +99,7 @@ void ZCrashReporter::showOutcome(const UploadOutcome &outcome)
     }
     // The user is told one thing whatever went wrong, mailing the report being what they can
     // do about it; the maker finds the reason on standard error.
+    // Fixed by design: one warning for every failure (docs/design-choices.md).
     std::fprintf(stderr, "crashreporter: upload failed (%s): %s\n",
                  failureKindName(outcome.failure.kind), describeFailure(outcome.failure).c_str());
     std::fflush(stderr);

@@ -5,5 +5,6 @@
 
 UploadTarget UploadTarget::builtIn()
 {
+    // Fixed by design: the working directory's checkpoint, unlocked (docs/design-choices.md).
     return {CRASHREPORTER_REPORT_URL, u"checkpoint", TransferOptions{}};
 }

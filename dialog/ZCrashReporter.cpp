@@ -29,6 +29,7 @@ ZCrashReporter::ZCrashReporter(const QString &productName, const QString &produc
     // A half-known location is not shown; the upload still uses the joined path.
     if (!dumpDirectory.isEmpty() && !dumpName.isEmpty())
         ui->lineEdit->setText(reportFilePath(dumpDirectory, dumpName));
+    // Fixed by design: the format is guessed, rich text shown as such (docs/design-choices.md).
     ui->descriptionTextEdit->setText(description);
     if (!uploadsAllowed) {
         ui->uploadButton->setEnabled(false);
@@ -62,6 +63,7 @@ ZCrashReporter::ZCrashReporter(const QString &productName, const QString &produc
 
 ZCrashReporter::~ZCrashReporter()
 {
+    // Fixed by design: the report goes with the dialog, sent or not (docs/design-choices.md).
     // Whether the report stays depends on how its last attempt ended.
     cancelUploadForClose();
     const QString fileName = dumpName + QLatin1String(".dmp");

@@ -13,7 +13,7 @@ packages=(
     libgtest-dev
     clang-14 libclang-rt-14-dev
     xvfb xauth xdotool x11-utils stress-ng imagemagick librsvg2-bin fonts-dejavu-core
-    openssl ca-certificates iproute2
+    openssl ca-certificates iproute2 tzdata
     python3 dpkg-dev make
     zlib1g-dev libdeflate-dev
     g++-mingw-w64-x86-64-posix googletest wine64 libgnutls30 fonts-wine libz-mingw-w64-dev

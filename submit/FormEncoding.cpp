@@ -152,6 +152,7 @@ bool FormUpload::fieldNamesAreValid(const FormMap &textFields)
 
 std::u16string FormUpload::newBoundary()
 {
+    // Fixed by design: never seeded, the same boundaries every run (docs/design-choices.md).
     // Drawn one after the other: the first value goes into the first eight digits.
     const auto first = static_cast<unsigned int>(std::rand());
     const auto second = static_cast<unsigned int>(std::rand());
@@ -198,6 +199,7 @@ bool FormUpload::encodeFilePart(const std::u16string &name, const std::u16string
         return false;
     body += "Content-Disposition: form-data; name=\"";
     body += escapedParameter(n);
+    // Fixed by design: the whole path, not its last component (docs/design-choices.md).
     body += "\"; filename=\"";
     body += escapedParameter(p);
     body += "\"\r\nContent-Type: application/octet-stream\r\n\r\n";

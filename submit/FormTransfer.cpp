@@ -67,6 +67,7 @@ bool transmit(const std::u16string &url, const std::u16string &verb,
     UrlParts parts;
     int errorNumber = 0;
     if (!splitUrl(url, parts, errorNumber)) {
+        // Fixed by design: the bare number, on standard output (docs/design-choices.md).
         std::printf("%d\n", errorNumber);
         std::fflush(stdout);
         if (errorNumber == curlUnavailableError)
@@ -98,6 +99,7 @@ bool transmit(const std::u16string &url, const std::u16string &verb,
             *failure = std::move(why);
         return false;
     }
+    // Fixed by design: 200 alone is sent, no other 2xx (docs/design-choices.md).
     if (answer.status != okStatus)
         return failWith(failure, FailureKind::Status, {}, answer.status);
 
@@ -122,6 +124,7 @@ bool transmit(const std::u16string &url, const std::u16string &verb,
 
 std::string userAgent()
 {
+    // Fixed by design: the reporter's name, not the product's (docs/design-choices.md).
     return std::string("CrashReporter/1.0 (") + platform::name() + ")";
 }
 

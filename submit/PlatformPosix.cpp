@@ -282,6 +282,7 @@ bool writeTextFile(const std::u16string &path, const std::string &text)
 
 int utcDayNumber()
 {
+    // Fixed by design: the UTC day, whatever the local zone (docs/design-choices.md).
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     if (now == static_cast<std::time_t>(-1) || !::gmtime_r(&now, &utc))

@@ -308,6 +308,7 @@ bool writeTextFile(const std::u16string &path, const std::string &text)
 
 int utcDayNumber()
 {
+    // Fixed by design: the UTC day, whatever the local zone (docs/design-choices.md).
     SYSTEMTIME now{};
     GetSystemTime(&now);
     return now.wYear * 10000 + now.wMonth * 100 + now.wDay;

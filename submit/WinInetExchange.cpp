@@ -472,6 +472,7 @@ bool Exchange::run(const HttpRequest &request, HttpReply &reply)
     if (!request.headerLine.empty()) {
         const std::u16string line = utf8ToUtf16(request.headerLine);
         // When the line cannot be added the request goes out without it.
+        // Fixed by design: its result is not examined (docs/design-choices.md).
         HttpAddRequestHeadersW(request_.get(), reinterpret_cast<const wchar_t *>(line.c_str()),
                                static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD);
     }

@@ -11,6 +11,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -134,6 +136,25 @@ std::string flipped(std::string stream, std::size_t fromEnd)
     return stream;
 }
 
+/// The form as a zlib stream (RFC 1950) of the same deflate data as the gzip stream: another
+/// wrapper, which a body sent as gzip must not be taken in.
+std::string zlibStream(const std::string &stream, const std::string &form)
+{
+    // A gzip header of 10 bytes, as one without optional fields is, and a trailer of 8.
+    EXPECT_EQ(stream[3], '\0') << "the gzip stream has optional header fields";
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (const char c : form) {
+        a = (a + static_cast<unsigned char>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    const std::uint32_t adler = (b << 16) | a;
+    std::string wrapped = "\x78\x9c" + stream.substr(10, stream.size() - 18);
+    for (const int shift : {24, 16, 8, 0})
+        wrapped += static_cast<char>((adler >> shift) & 0xFF);
+    return wrapped;
+}
+
 const std::string cannotDecode = "The gzip-compressed body cannot be decoded: ";
 const std::string otherCoding = "A report body is sent as it is or with Content-Encoding: gzip.";
 
@@ -177,6 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](const std::string &stream, const std::string &) { return flipped(stream, 4); },
             400,
             cannotDecode + "incorrect length check."},
+        RefusedCase{{"zlibStream"}, {"gzip"}, zlibStream, 400, cannotDecode},
         // What follows a member is the next one.
         RefusedCase{{"bytesAfterTheStream"},
                     {"gzip"},

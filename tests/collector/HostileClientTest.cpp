@@ -91,6 +91,28 @@ std::string manyParts(const std::string &boundary, int count, const std::string 
 
 constexpr std::uint64_t bodyLimit = 256 * 1024;
 
+/// report() after five text parts that make the body exactly length bytes; each part stays
+/// under the text part limit.
+std::string reportOfLength(const std::string &boundary, std::uint64_t length)
+{
+    constexpr int count = 5;
+    const std::size_t frame = namedPart(boundary, "pad0", "").size();
+    std::size_t left = static_cast<std::size_t>(length) - report(boundary).size() - count * frame;
+    std::string parts;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t size = i + 1 == count ? left : left / (count - i);
+        parts += namedPart(boundary, "pad" + std::to_string(i), std::string(size, 'p'));
+        left -= size;
+    }
+    return reportAfter(boundary, parts);
+}
+
+/// Text parts that, before report()'s own, make count parts in all.
+std::string partsInAll(const std::string &boundary, int count)
+{
+    return manyParts(boundary, count - static_cast<int>(ordinaryFields.size()) - 1, "x");
+}
+
 // How a refused request ends besides its status.
 enum class Ending
 {
@@ -224,6 +246,36 @@ INSTANTIATE_TEST_SUITE_P(
                     0ms,
                     200,
                     stored},
+        HostileCase{{"sizedBodyAtLimit"},
+                    [](const std::string &b) { return sized(b, reportOfLength(b, bodyLimit)); },
+                    whole,
+                    0ms,
+                    200,
+                    stored},
+        HostileCase{
+            {"sizedBodyOneOverLimit"},
+            [](const std::string &b) { return sized(b, reportOfLength(b, bodyLimit + 1)); },
+            whole,
+            0ms,
+            413,
+            "larger than this receiver accepts"},
+        HostileCase{{"chunkedBodyAtLimit"},
+                    [](const std::string &b) {
+                        return chunked(b, reportOfLength(b, bodyLimit), 16 * 1024);
+                    },
+                    whole,
+                    0ms,
+                    200,
+                    stored},
+        HostileCase{{"chunkedBodyOneOverLimit"},
+                    [](const std::string &b) {
+                        return chunked(b, reportOfLength(b, bodyLimit + 1), 16 * 1024);
+                    },
+                    whole,
+                    0ms,
+                    0,
+                    "the body grew over 262144 bytes",
+                    Ending::NoAnswer},
         HostileCase{
             {"sizedBodyOverLimit"},
             [](const std::string &b) { return sized(b, report(b, std::string(bodyLimit, 'x'))); },
@@ -251,6 +303,19 @@ INSTANTIATE_TEST_SUITE_P(
                     0ms,
                     413,
                     "part notes is larger than 65536 bytes"},
+        HostileCase{{"sixtyFourParts"},
+                    [](const std::string &b) { return sized(b, reportAfter(b, partsInAll(b, 64))); },
+                    whole,
+                    0ms,
+                    200,
+                    stored},
+        HostileCase{
+            {"sixtyFiveParts"},
+            [](const std::string &b) { return sized(b, reportAfter(b, partsInAll(b, 65))); },
+            whole,
+            0ms,
+            413,
+            "more than 64 parts"},
         HostileCase{
             {"tooManyParts"},
             [](const std::string &b) { return sized(b, reportAfter(b, manyParts(b, 70, "x"))); },

@@ -207,6 +207,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "the headers of a part are longer than 16384 bytes"},
         MalformedCase{
             {"textAfterDelimiter"}, "--Bx\r\n" + closing, "a delimiter is followed by other text"},
+        // The whole boundary inside a part, followed by neither "--" nor a line end, ends no
+        // part and closes nothing: a form holding it breaks the delimiter rule and is refused.
+        MalformedCase{{"boundaryThenDashAndText"},
+                      "--B\r\nContent-Disposition: form-data; name=\"d\"\r\n\r\na\r\n--B-x\r\n"
+                      "--B--\r\n",
+                      "a delimiter is followed by other text"},
+        MalformedCase{{"boundaryThenText"},
+                      "--B\r\nContent-Disposition: form-data; name=\"d\"\r\n\r\na\r\n--Bx\r\n"
+                      "--B--\r\n",
+                      "a delimiter is followed by other text"},
         MalformedCase{{"textAfterClosingDelimiter"},
                       prod + "--B--x\r\n",
                       "text follows the closing delimiter"}),

@@ -38,6 +38,7 @@ private slots:
         QTest::newRow("never tried") << std::vector<int>{} << false;
         QTest::newRow("sent") << std::vector<int>{200} << false;
         QTest::newRow("failed") << std::vector<int>{500} << true;
+        QTest::newRow("refused (404)") << std::vector<int>{404} << true;
         QTest::newRow("refused twice") << std::vector<int>{400, 503} << true;
         QTest::newRow("failed, then sent") << std::vector<int>{500, 200} << false;
     }

@@ -3,6 +3,7 @@
 // a free port, shows the reply or the one warning, and counts successes in the checkpoint
 // file of the working directory.
 #include "BuildSettings.h"
+#include "HeldKeyFilter.h"
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
 #include "TestFiles.h"
@@ -144,6 +145,16 @@ protected:
 private:
     const int key_;
     ulong lastCounted = 0;
+};
+
+/// Counts the presses that reach it past the application's filters.
+class PressCounter : public QWidget
+{
+public:
+    int presses = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *) override { ++presses; }
 };
 
 } // namespace
@@ -498,6 +509,48 @@ private slots:
             sendKey(QEvent::KeyPress, repeatAt);
         }
         QCOMPARE(description->toPlainText(), QStringLiteral("\n\n\n\n"));
+    }
+
+    // Each way a window system marks a held key, and the press that only looks like one.
+    void heldKeyFilterJudgesOnePress_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("autoRepeat");
+        QTest::addColumn<bool>("releasedBefore"); // a release of the key comes first
+        QTest::addColumn<ulong>("releasedAt");
+        QTest::addColumn<ulong>("pressedAt");
+        QTest::addColumn<bool>("delivered");
+        // clang-format off
+        QTest::newRow("first press")           << int(Qt::Key_Return) << false << false << 0ul    << 1000ul << true;
+        QTest::newRow("repeat flag")           << int(Qt::Key_Return) << true  << false << 0ul    << 1000ul << false;
+        QTest::newRow("repeat flag, keypad")   << int(Qt::Key_Enter)  << true  << false << 0ul    << 1000ul << false;
+        QTest::newRow("X11 pair, keypad")      << int(Qt::Key_Enter)  << false << true  << 1030ul << 1030ul << false;
+        QTest::newRow("pressed again later")   << int(Qt::Key_Enter)  << false << true  << 1030ul << 1500ul << true;
+        QTest::newRow("untimed pair")          << int(Qt::Key_Return) << false << true  << 0ul    << 0ul    << true;
+        QTest::newRow("untimed pair, keypad")  << int(Qt::Key_Enter)  << false << true  << 0ul    << 0ul    << true;
+        // clang-format on
+    }
+    void heldKeyFilterJudgesOnePress()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, autoRepeat);
+        QFETCH(bool, releasedBefore);
+        QFETCH(ulong, releasedAt);
+        QFETCH(ulong, pressedAt);
+        QFETCH(bool, delivered);
+        HeldKeyFilter filter;
+        qApp->installEventFilter(&filter);
+        PressCounter target;
+        const auto sendKey = [&](QEvent::Type type, bool repeat, ulong timestamp) {
+            QKeyEvent event(type, key, Qt::NoModifier, QStringLiteral("\r"), repeat);
+            event.setTimestamp(timestamp);
+            QApplication::sendEvent(&target, &event);
+        };
+        if (releasedBefore)
+            sendKey(QEvent::KeyRelease, false, releasedAt);
+        sendKey(QEvent::KeyPress, autoRepeat, pressedAt);
+        qApp->removeEventFilter(&filter);
+        QCOMPARE(target.presses, delivered ? 1 : 0);
     }
 
     // The same through the window system: xdotool holds a key down on the focused Upload

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -41,8 +42,9 @@ template <typename Work> std::string printedBy(Work work)
 TEST(PostForm, WireRequestIsThePostOfTheEncodedBody)
 {
     TemporaryDirectory dir;
-    // Large enough that libcurl would otherwise ask for "100 Continue".
-    const std::string dump(200 * 1024, '\x5A');
+    // Over the 1 MiB beyond which libcurl would otherwise ask for "100 Continue" and hold the
+    // body back for a second waiting for it.
+    const std::string dump(2 * 1024 * 1024, '\x5A');
     writeFile(dir.file("r.dmp"), dump);
     ScriptedHttpServer server({ScriptedHttpServer::reply(200, "thanks"), Ending::Close});
     const FormMap text{{u"prod", u"Demo"}, {u"ver", u"1.0"}};
@@ -153,6 +155,8 @@ TEST_P(ServerReply, DecidesResultStatusAndReply)
     const ReplyCase &row = GetParam();
     if (runningUnderWine() && row.script.cutsOffTheHead())
         GTEST_SKIP() << "Wine's WinINet takes the end of the connection for the end of the head";
+    if (runningUnderWine() && row.script.reply.compare(0, 10, "HTTP/1.1 1") == 0)
+        GTEST_SKIP() << "Wine's WinINet hands an interim head on as the answer";
     // Wine's WinINet has no receive time-out, so there a server silent before its head is given
     // up at the reply deadline instead of after the stall time.
     const FailureKind kind = runningUnderWine() && row.kind == FailureKind::Stall && row.status == 0
@@ -247,6 +251,15 @@ INSTANTIATE_TEST_SUITE_P(
                   200,
                   u"until the end",
                   none},
+        // An interim head is not the answer: the final head after it is.
+        ReplyCase{"earlyHintsThenOk",
+                  {"HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n" +
+                       ScriptedHttpServer::reply(200, "stored"),
+                   Ending::Close},
+                  true,
+                  200,
+                  u"stored",
+                  none},
         ReplyCase{"replyOfExactlyTheLimit",
                   {ScriptedHttpServer::reply(200, std::string(replyLimit, 'r')), Ending::Close},
                   true,
@@ -301,6 +314,19 @@ INSTANTIATE_TEST_SUITE_P(
         // once: a head trickled through many timed pauses is late on a busy machine.
         ReplyCase{"trickle", trickledBody(200, 20), false, 200, untouched,
                   FailureKind::ReplyDeadline},
+        // Only 200 is sent: another success status does not say the report was taken.
+        ReplyCase{"noContent",
+                  {ScriptedHttpServer::reply(204, ""), Ending::Close},
+                  false,
+                  204,
+                  untouched,
+                  FailureKind::Status},
+        ReplyCase{"accepted",
+                  {ScriptedHttpServer::reply(202, "queued"), Ending::Close},
+                  false,
+                  202,
+                  untouched,
+                  FailureKind::Status},
         ReplyCase{
             "redirectNotFollowed",
             {ScriptedHttpServer::reply(302, "moved", "Location: /elsewhere\r\n"), Ending::Close},
@@ -475,6 +501,34 @@ TEST(PostForm, NobodyListeningFails)
     EXPECT_FALSE(FormUpload::postForm(u16(url), {}, {}, nullptr, &status, {}, &failure));
     EXPECT_EQ(status, 0);
     EXPECT_EQ(failure.kind, FailureKind::Connect) << describeFailure(failure);
+}
+
+TEST(PostForm, ConnectThatNeverCompletesEndsAtTheConnectTimeOut)
+{
+    // A listener with backlog 0 keeps one connection nobody takes in; with that queue full the
+    // system drops every further SYN, so a connect neither completes nor fails.
+    std::uint16_t port = 0;
+    const testSockets::Socket listener = testSockets::listenOnLoopback(port, 0);
+    ASSERT_NE(listener, testSockets::noSocket);
+    const testSockets::Socket queued = testSockets::connectToLoopback(port);
+    ASSERT_NE(queued, testSockets::noSocket);
+    TransferOptions options;
+    options.connectTimeoutSeconds = 2;
+    // The other limits are far off, so that only the connect time-out can end it.
+    options.stallTimeoutSeconds = 40;
+    options.replyDeadlineSeconds = 40;
+    int status = -1;
+    UploadFailure failure;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(FormUpload::postForm(u16("http://127.0.0.1:" + std::to_string(port) + "/"),
+                                      {{u"a", u"1"}}, {}, nullptr, &status, options, &failure));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(failure.kind, FailureKind::Connect) << describeFailure(failure);
+    EXPECT_EQ(status, 0);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(1900));
+    EXPECT_LT(elapsed, std::chrono::seconds(20));
+    testSockets::closeSocket(queued);
+    testSockets::closeSocket(listener);
 }
 
 struct BadUrlCase : testTable::Row

@@ -14,10 +14,13 @@
 #endif
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <optional>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -67,8 +70,54 @@ long long daysSinceEpoch(int dayNumber)
     return era * 146097 + dayOfEra - 719468;
 }
 
-TEST(CurrentUtcDayNumber, IsTheDayTheSystemClockIsIn)
+struct ZoneCase : testTable::Row
 {
+    const char *zone;   ///< the TZ the process runs in; nullptr: as it was started
+    const char *offset; ///< what strftime's %z then gives, when the zone is set
+};
+
+class CurrentUtcDayNumber : public testing::TestWithParam<ZoneCase>
+{
+protected:
+    void SetUp() override
+    {
+        if (!GetParam().zone)
+            return;
+#ifdef _WIN32
+        GTEST_SKIP() << "Windows reads the UTC day from GetSystemTime, which no TZ changes";
+#else
+        if (const char *was = std::getenv("TZ"))
+            startZone_ = was;
+        ::setenv("TZ", GetParam().zone, 1);
+        ::tzset();
+#endif
+    }
+    void TearDown() override
+    {
+#ifndef _WIN32
+        if (!GetParam().zone)
+            return;
+        if (startZone_)
+            ::setenv("TZ", startZone_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+#endif
+    }
+
+private:
+    std::optional<std::string> startZone_;
+};
+
+// Whatever the hour in UTC, the local day is another one in at least one of the two zones.
+TEST_P(CurrentUtcDayNumber, IsTheDayTheSystemClockIsIn)
+{
+    if (GetParam().zone) {
+        const std::time_t now = std::time(nullptr);
+        char offset[8] = {};
+        ASSERT_GT(std::strftime(offset, sizeof offset, "%z", std::localtime(&now)), 0u);
+        ASSERT_STREQ(offset, GetParam().offset) << "the zone data for " << GetParam().zone;
+    }
     // Known dates first, so that the conversion itself is not in doubt.
     ASSERT_EQ(daysSinceEpoch(19700101), 0);
     ASSERT_EQ(daysSinceEpoch(20000301), 11017);
@@ -91,6 +140,12 @@ TEST(CurrentUtcDayNumber, IsTheDayTheSystemClockIsIn)
     const long long days = daysSinceEpoch(got);
     EXPECT_TRUE(days == before || days == after) << got << " is day " << days << ", not " << before;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, CurrentUtcDayNumber,
+                         testing::Values(ZoneCase{"asStarted", nullptr, nullptr},
+                                         ZoneCase{"twelveHoursBehind", "Etc/GMT+12", "-1200"},
+                                         ZoneCase{"fourteenHoursAhead", "Etc/GMT-14", "+1400"}),
+                         testTable::ByLabel());
 
 TEST_F(Dispatch, NoFileStartsEmptyAndTheFirstSuccessWritesIt)
 {

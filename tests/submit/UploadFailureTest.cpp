@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+
 namespace {
 
 struct DescribeCase : testTable::Row
@@ -37,5 +44,36 @@ INSTANTIATE_TEST_SUITE_P(
                      {FailureKind::Exchange, 0, "bad \x1b[2J\r\nline\x7f"},
                      "the exchange with the server broke off (bad \\x1B[2J\\x0D\\x0Aline\\x7F)"}),
     testTable::ByLabel());
+
+/// The names in backquotes of the README's sentence that lists the failure kinds.
+std::set<std::string> kindsTheReadmeLists()
+{
+    const auto readme = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "README.md";
+    std::ifstream file(readme);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::smatch sentence;
+    const std::string all = text.str();
+    if (!std::regex_search(all, sentence, std::regex("The kinds are ([^.]*)\\.")))
+        return {};
+    const std::string list = sentence[1];
+    std::set<std::string> names;
+    const std::regex quoted("`([^`]*)`");
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), quoted);
+         it != std::sregex_iterator(); ++it)
+        names.insert((*it)[1]);
+    return names;
+}
+
+// What the maker reads in the README is what the standard error line names, both ways.
+TEST(FailureKindName, EveryKindIsTheOneTheReadmeLists)
+{
+    std::set<std::string> named;
+    for (int kind = static_cast<int>(FailureKind::None) + 1;
+         kind <= static_cast<int>(FailureKind::OverDailyLimit); ++kind)
+        named.insert(failureKindName(static_cast<FailureKind>(kind)));
+    EXPECT_EQ(named.size(), static_cast<std::size_t>(FailureKind::OverDailyLimit));
+    EXPECT_EQ(kindsTheReadmeLists(), named);
+}
 
 } // namespace

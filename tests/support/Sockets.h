@@ -14,8 +14,9 @@ using Socket = std::intptr_t;
 constexpr Socket noSocket = -1;
 
 /// A socket listening on 127.0.0.1 at port, or at one the system picks when port is 0, which
-/// is then written to port; noSocket when none can be made.
-Socket listenOnLoopback(std::uint16_t &port);
+/// is then written to port, keeping up to backlog connections nobody took in yet; noSocket when
+/// none can be made.
+Socket listenOnLoopback(std::uint16_t &port, int backlog = 16);
 
 /// The next connection waiting on listener; noSocket on failure.
 Socket acceptConnection(Socket listener);

@@ -11,7 +11,7 @@
 
 namespace testSockets {
 
-Socket listenOnLoopback(std::uint16_t &port)
+Socket listenOnLoopback(std::uint16_t &port, int backlog)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -23,7 +23,7 @@ Socket listenOnLoopback(std::uint16_t &port)
     if (listener < 0 ||
         ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
         ::bind(listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-        ::listen(listener, 16) != 0 ||
+        ::listen(listener, backlog) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
         if (listener >= 0)
             ::close(listener);

@@ -35,7 +35,7 @@ sockaddr_in loopback(std::uint16_t port)
 
 } // namespace
 
-Socket listenOnLoopback(std::uint16_t &port)
+Socket listenOnLoopback(std::uint16_t &port, int backlog)
 {
     if (!started())
         return noSocket;
@@ -45,7 +45,7 @@ Socket listenOnLoopback(std::uint16_t &port)
     int length = sizeof address;
     if (listener == INVALID_SOCKET ||
         ::bind(listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-        ::listen(listener, 16) != 0 ||
+        ::listen(listener, backlog) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
         if (listener != INVALID_SOCKET)
             ::closesocket(listener);
