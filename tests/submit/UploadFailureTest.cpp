@@ -68,11 +68,12 @@ std::set<std::string> kindsTheReadmeLists()
 // What the maker reads in the README is what the standard error line names, both ways.
 TEST(FailureKindName, EveryKindIsTheOneTheReadmeLists)
 {
+    constexpr FailureKind lastKind = FailureKind::Cancelled; // the enumeration's last
     std::set<std::string> named;
-    for (int kind = static_cast<int>(FailureKind::None) + 1;
-         kind <= static_cast<int>(FailureKind::OverDailyLimit); ++kind)
+    for (int kind = static_cast<int>(FailureKind::None) + 1; kind <= static_cast<int>(lastKind);
+         ++kind)
         named.insert(failureKindName(static_cast<FailureKind>(kind)));
-    EXPECT_EQ(named.size(), static_cast<std::size_t>(FailureKind::OverDailyLimit));
+    EXPECT_EQ(named.size(), static_cast<std::size_t>(lastKind));
     EXPECT_EQ(kindsTheReadmeLists(), named);
 }
 
