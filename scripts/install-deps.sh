@@ -12,7 +12,7 @@ packages=(
     libmicrohttpd-dev libcpp-httplib-dev libssl-dev nlohmann-json3-dev
     libgtest-dev
     clang-14 libclang-rt-14-dev
-    xvfb xauth xdotool x11-utils stress-ng imagemagick librsvg2-bin fonts-dejavu-core
+    xvfb xdotool x11-utils stress-ng imagemagick librsvg2-bin fonts-dejavu-core
     openssl ca-certificates iproute2 tzdata
     python3 dpkg-dev make
     zlib1g-dev libdeflate-dev

@@ -61,7 +61,7 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
 fi
 
 echo "No display: running the dialog under Xvfb and driving it with xdotool."
-xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+"$root/scripts/with-display.sh" 1024x768x24 \
     "$root/scripts/drive-dialog.sh" "$work/screenshots" "${host[@]}" 2>"$work/host.log" || true
 cat "$work/host.log" >&2
 status=$(reporter_status)

@@ -6,7 +6,7 @@
 # PROGRAM defaults to build/default/app/crashreporter, OUTPUT to docs/dialog.png. A PROGRAM
 # ending in .exe (build/windows-cross/app/crashreporter.exe) runs under Wine, in a Wine desktop
 # that gives the window its title bar and icon.
-# Needs xvfb-run, xdotool and ImageMagick's import (scripts/install-deps.sh installs them).
+# Needs Xvfb, xdotool and ImageMagick's import (scripts/install-deps.sh installs them).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 program="$(realpath -m "${1:-$root/build/default/app/crashreporter}")"
@@ -18,7 +18,7 @@ if [ ! -x "$program" ]; then
     exit 1
 fi
 if [ -z "${SCREENSHOT_DISPLAY_READY:-}" ]; then
-    exec env SCREENSHOT_DISPLAY_READY=1 xvfb-run -a -s "-screen 0 800x600x24" "$0" "$program" "$output"
+    exec env SCREENSHOT_DISPLAY_READY=1 "$root/scripts/with-display.sh" 800x600x24 "$0" "$program" "$output"
 fi
 
 work="$(mktemp -d)"

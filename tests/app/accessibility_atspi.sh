@@ -12,5 +12,5 @@ chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime HOME=$runtime
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none
 # The system's own Python, where Debian's python3-pyatspi lives.
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" dbus-run-session -- \
+"$(dirname "$0")/../../scripts/with-display.sh" 1280x1024x24 dbus-run-session -- \
     /usr/bin/python3 "$(dirname "$0")/check_accessibility.py" "$@"

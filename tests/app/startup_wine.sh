@@ -9,7 +9,7 @@
 #   startup_wine.sh WINE_RUN CRASHREPORTER_EXE
 set -euo pipefail
 if [ -z "${STARTUP_DISPLAY_READY:-}" ]; then
-    exec env STARTUP_DISPLAY_READY=1 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+    exec env STARTUP_DISPLAY_READY=1 "$(dirname "$0")/../../scripts/with-display.sh" 1024x768x24 "$0" "$@"
 fi
 wine_run=$1
 reporter=$2

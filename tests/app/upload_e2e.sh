@@ -21,7 +21,7 @@ cp "$work/expected.dmp" "$work/dumps/e2e.dmp"
 start_receiver "$collector"
 
 status=0
-(cd "$work" && xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+(cd "$work" && "$(dirname "$0")/../../scripts/with-display.sh" 1024x768x24 \
     "$drive" "$work/shots" "$reporter" "Orvane Studio" "2.4.1" "Linux" "en" "$work/dumps" e2e "" 1) ||
     status=$?
 [ "$status" -eq 0 ] || fail "the reporter exited with $status"

@@ -24,7 +24,7 @@ cp "$work/expected.dmp" "$dumps/e2e.dmp"
 start_receiver "$collector"
 
 status=0
-(cd "$work" && xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+(cd "$work" && "$here/../../scripts/with-display.sh" 1024x768x24 \
     "$here/drive-dialog-wine.sh" "$work/shots" "$wine_run" --display "$reporter" \
     "Orvane Studio" "2.4.1" "Windows 10" "en" "Z:$dumps" e2e "" 1) || status=$?
 [ "$status" -eq 0 ] || fail "the reporter exited with $status"

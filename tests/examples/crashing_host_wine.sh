@@ -31,7 +31,7 @@ if [ -n "$collector" ]; then
     "$wine_run" --settle # a session of other tests has no display
     trap 'cleanup; "$wine_run" --settle' EXIT
     start_receiver "$collector"
-    (cd "$work" && xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+    (cd "$work" && "$here/../../scripts/with-display.sh" 1024x768x24 \
         "$here/../app/drive-dialog-wine.sh" "$work/shots" "$wine_run" --display "${run_host[@]}") \
         >"$work/host.out" 2>"$work/host.err" || status=$?
     reporter_code=0

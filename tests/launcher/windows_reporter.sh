@@ -7,7 +7,7 @@
 #   windows_reporter.sh WINE_RUN TEST_PROGRAM
 set -euo pipefail
 if [ -z "${REPORTER_DISPLAY_READY:-}" ]; then
-    exec env REPORTER_DISPLAY_READY=1 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+    exec env REPORTER_DISPLAY_READY=1 "$(dirname "$0")/../../scripts/with-display.sh" 1024x768x24 "$0" "$@"
 fi
 wine_run=$1
 "$wine_run" --settle

@@ -3,10 +3,10 @@
 # Runs a command in a network namespace of its own, whose only interface is its loopback. The
 # tests that upload to the built-in report URL (127.0.0.1:8080) run in one, so neither another
 # test run on the machine nor anything else listening there meets them: there, 8080 is free.
-# So do the tests on Xvfb: an X server's abstract socket belongs to the network namespace, and
-# another root on the machine (which does not see this one's lock files in /tmp) would take
-# the same display number. Files, and the sockets in them (X's in /tmp/.X11-unix, Wine's
-# server's), are shared as before. A Windows program's sockets are made by Wine's server, so a
+# So do the tests on Xvfb: an X server's abstract socket belongs to the network namespace, so
+# there nothing else on the machine reaches the test's display, and another root on the
+# machine (which does not see this one's lock files in /tmp) does not meet its number.
+# Files, and the sockets in them (Wine's server's), are shared as before. A Windows program's sockets are made by Wine's server, so a
 # Windows test starts its Wine session inside.
 #
 # Root makes the namespace plainly. Anyone else makes it in a user namespace, where they are
