@@ -35,10 +35,10 @@ constexpr int okStatus = 200;
 /// Everything the callbacks of one transfer share.
 struct Transfer
 {
-    Transfer(const CurlLibrary &curl, CURL *handle, const TransferOptions &options,
-             curl_off_t requestSize, HttpReply &reply)
-        : curl(curl), handle(handle), options(options), limits(options), requestSize(requestSize),
-          reply(reply)
+    Transfer(const CurlLibrary &curl_, CURL *handle_, const TransferOptions &options_,
+             curl_off_t requestSize_, HttpReply &reply_)
+        : curl(curl_), handle(handle_), options(options_), limits(options_),
+          requestSize(requestSize_), reply(reply_)
     {}
 
     const CurlLibrary &curl;

@@ -56,7 +56,7 @@ using Event = std::unique_ptr<void, EventCloser>;
 /// go) never touches freed memory, and the caller does not wait for it.
 struct Progress
 {
-    explicit Progress(const TransferOptions &options) : options(options), limits(this->options) {}
+    explicit Progress(const TransferOptions &options_) : options(options_), limits(options) {}
 
     Event completed{CreateEventW(nullptr, FALSE, FALSE, nullptr)};  ///< a pending call ended
     Event moved{CreateEventW(nullptr, FALSE, FALSE, nullptr)};      ///< the exchange went on
