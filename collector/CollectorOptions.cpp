@@ -7,7 +7,7 @@
 namespace {
 
 // Digits only, no sign or blanks; false when empty or above limit.
-bool parseCount(const std::string &text, std::uint64_t limit, std::uint64_t &value)
+[[nodiscard]] bool parseCount(const std::string &text, std::uint64_t limit, std::uint64_t &value)
 {
     if (text.empty())
         return false;
@@ -23,7 +23,7 @@ bool parseCount(const std::string &text, std::uint64_t limit, std::uint64_t &val
     return true;
 }
 
-bool parseSize(std::string text, std::uint64_t &bytes)
+[[nodiscard]] bool parseSize(std::string text, std::uint64_t &bytes)
 {
     unsigned shift = 0;
     if (!text.empty()) {

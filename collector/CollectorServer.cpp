@@ -118,7 +118,7 @@ struct Framing
     std::string error; ///< what is wrong, for the reply; empty when the framing is sound
 };
 
-bool parseLength(std::string_view text, std::uint64_t &length)
+[[nodiscard]] bool parseLength(std::string_view text, std::uint64_t &length)
 {
     if (text.empty() || text.size() > 19)
         return false;
@@ -496,8 +496,8 @@ private:
 
     // False when the connection must end: the body grew over the limit or came too slowly.
     // The library cannot answer before the body is whole, so neither gets a reply.
-    static bool takeBody(CollectorServer &server, Request &request, const char *data,
-                         std::size_t size)
+    [[nodiscard]] static bool takeBody(CollectorServer &server, Request &request, const char *data,
+                                       std::size_t size)
     {
         if (request.settled)
             return false;
@@ -521,11 +521,13 @@ private:
         // the reply.
         if (!request.reading())
             return true;
+        // A fault stays in the reader or the decoder and is answered once the body is whole;
+        // the connection goes on either way.
         if (!request.decoder) {
-            request.reader->feed(data, size);
+            static_cast<void>(request.reader->feed(data, size));
             return true;
         }
-        request.decoder->feed(data, size);
+        static_cast<void>(request.decoder->feed(data, size));
         if (request.decoded > settings.maxBodySize) {
             dropped(server, request,
                     "the decoded body grew over " + std::to_string(settings.maxBodySize) +

@@ -224,7 +224,8 @@ int watchProgress(void *context, curl_off_t, curl_off_t received, curl_off_t,
 /// names no accept types and libcurl would otherwise send its own. Without a line of the
 /// caller's, libcurl's own form Content-Type is suppressed so that no Content-Type goes out.
 /// A compressed body's encoding line comes last.
-bool makeHeaders(const CurlLibrary &curl, const HttpRequest &request, HeaderList &headers)
+[[nodiscard]] bool makeHeaders(const CurlLibrary &curl, const HttpRequest &request,
+                               HeaderList &headers)
 {
     const char *lines[] = {request.headerLine.empty() ? "Content-Type:"
                                                       : request.headerLine.c_str(),

@@ -57,10 +57,10 @@ std::string whyUnreadable(const FormMap &fileFields)
 }
 
 /// transmitRequest, with the body's encoding line when it is compressed (else nullptr).
-bool transmit(const std::u16string &url, const std::u16string &verb,
-              const std::u16string &headerLine, const char *encodingLine, const std::string &body,
-              std::u16string *reply, int *status, const TransferOptions &options,
-              UploadFailure *failure)
+[[nodiscard]] bool transmit(const std::u16string &url, const std::u16string &verb,
+                            const std::u16string &headerLine, const char *encodingLine,
+                            const std::string &body, std::u16string *reply, int *status,
+                            const TransferOptions &options, UploadFailure *failure)
 {
     if (status)
         *status = 0;

@@ -31,4 +31,4 @@ constexpr int curlUnavailableError = 1001;
 /// longer than its limit, with the reason in *errorNumber (a CURLUcode, on Windows the
 /// GetLastError number of InternetCrackUrlW, or urlPartTooLongError); parts is then
 /// unspecified.
-bool splitUrl(const std::u16string &url, UrlParts &parts, int &errorNumber);
+[[nodiscard]] bool splitUrl(const std::u16string &url, UrlParts &parts, int &errorNumber);
