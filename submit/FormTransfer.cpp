@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The HTTP half of FormUpload, shared by every HTTP client: the URL, the status rules, the
 // length test and the decoding of the reply. The exchange itself is the platform's.
+#include "DecimalNumber.h"
 #include "FileContents.h"
 #include "FormUpload.h"
 #include "HttpExchange.h"
@@ -106,7 +107,7 @@ std::string whyUnreadable(const FormMap &fileFields)
     if (answer.lengthDeclared) {
         // A length that is there but no count cannot be checked, so the body cannot be
         // known to be whole.
-        if (!parseContentLength(answer.declaredLength, length) || length > LLONG_MAX)
+        if (!parseDecimal(answer.declaredLength, length) || length > LLONG_MAX)
             return failWith(failure, FailureKind::ShortReply,
                             "Content-Length \"" + answer.declaredLength + "\" is not a byte count");
         declared = static_cast<long long>(length);
@@ -154,7 +155,7 @@ UploadFailure limitFailure(FailureKind kind, const TransferOptions &options)
 bool reserveDeclaredLength(HttpReply &reply, const TransferOptions &options, UploadFailure &failure)
 {
     std::uint64_t declared = 0;
-    if (!reply.lengthDeclared || !parseContentLength(reply.declaredLength, declared))
+    if (!reply.lengthDeclared || !parseDecimal(reply.declaredLength, declared))
         return true;
     if (declared > options.replyLimitBytes) {
         failure = {FailureKind::ReplyTooLong, 0,
@@ -173,23 +174,6 @@ bool reserveDeclaredLength(HttpReply &reply, const TransferOptions &options, Upl
 bool fitsReplyLimit(const HttpReply &reply, std::size_t more, const TransferOptions &options)
 {
     return more <= options.replyLimitBytes - std::min(reply.body.size(), options.replyLimitBytes);
-}
-
-bool parseContentLength(std::string_view text, std::uint64_t &length)
-{
-    if (text.empty())
-        return false;
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10)
-            return false;
-        value = value * 10 + digit;
-    }
-    length = value;
-    return true;
 }
 
 bool FormUpload::postForm(const std::u16string &url, const FormMap &textFields,

@@ -52,10 +52,6 @@ UploadFailure limitFailure(FailureKind kind, const TransferOptions &options);
 /// Whether more bytes of body still fit under options.replyLimitBytes.
 bool fitsReplyLimit(const HttpReply &reply, std::size_t more, const TransferOptions &options);
 
-/// Reads a Content-Length value: decimal digits only, at least one, and no more than a 64-bit
-/// count holds. False for anything else (a sign, white space inside, a list of values).
-[[nodiscard]] bool parseContentLength(std::string_view text, std::uint64_t &length);
-
 /// The user agent of every request: "CrashReporter/1.0 (<platform name>)".
 std::string userAgent();
 
