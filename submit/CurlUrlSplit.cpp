@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The URL split where libcurl is the HTTP client, by libcurl's own URL parser.
 #include "UrlSplit.h"
 
 #include "CurlLibrary.h"
