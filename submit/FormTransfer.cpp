@@ -66,11 +66,14 @@ std::string whyUnreadable(const FormMap &fileFields)
         *status = 0;
     UrlParts parts;
     int errorNumber = 0;
-    if (!splitUrl(url, parts, errorNumber)) {
+    switch (splitUrl(url, parts, errorNumber)) {
+    case UrlSplitResult::Split:
+        break;
+    case UrlSplitResult::NoHttpClient:
+        return failWith(failure, FailureKind::NoHttpClient, "libcurl cannot be loaded");
+    case UrlSplitResult::Malformed:
         std::printf("%d\n", errorNumber);
         std::fflush(stdout);
-        if (errorNumber == curlUnavailableError)
-            return failWith(failure, FailureKind::NoHttpClient, "libcurl cannot be loaded");
         return failWith(failure, FailureKind::Url,
                         "cannot split the URL, error " + std::to_string(errorNumber));
     }
