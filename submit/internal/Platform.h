@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Every operating-system call of the submission library goes through these operations; one
-// source per platform implements them (PlatformPosix.cpp, PlatformWindows.cpp) and no other
-// file of the library includes an OS header.
+// Every operating-system call of the submission library outside its HTTP client goes through
+// these operations; one source per platform implements them (PlatformPosix.cpp,
+// PlatformWindows.cpp). The only other files that include an OS header are those of the
+// WinINet client (WinInetExchange.cpp, WinInetUrlSplit.cpp), since that client is part of
+// Windows itself.
 #include "FileHandle.h"
 
 #include <cstdint>

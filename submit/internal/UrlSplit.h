@@ -34,6 +34,6 @@ enum class UrlSplitResult
 
 /// Splits an absolute URL without decoding or escaping anything and without removing dot
 /// segments. Any scheme is accepted. When the URL is malformed or a part is longer than its
-/// limit, the reason is in *errorNumber (a CURLUcode, on Windows the GetLastError number of
+/// limit, the reason is in errorNumber (a CURLUcode, on Windows the GetLastError number of
 /// InternetCrackUrlW, or urlPartTooLongError). parts is unspecified unless the URL was split.
 [[nodiscard]] UrlSplitResult splitUrl(const std::u16string &url, UrlParts &parts, int &errorNumber);
