@@ -1,29 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "CollectorOptions.h"
 
+#include "DecimalNumber.h"
+
 #include <algorithm>
 #include <limits>
 
 namespace {
 
-// Digits only, no sign or blanks; false when empty or above limit.
-bool parseCount(const std::string &text, std::uint64_t limit, std::uint64_t &value)
-{
-    if (text.empty())
-        return false;
-    value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (limit - digit) / 10)
-            return false;
-        value = value * 10 + digit;
-    }
-    return true;
-}
-
-bool parseSize(std::string text, std::uint64_t &bytes)
+[[nodiscard]] bool parseSize(std::string text, std::uint64_t &bytes)
 {
     unsigned shift = 0;
     if (!text.empty()) {
@@ -44,7 +29,7 @@ bool parseSize(std::string text, std::uint64_t &bytes)
     if (shift != 0)
         text.pop_back();
     const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() >> shift;
-    if (!parseCount(text, limit, bytes) || bytes == 0)
+    if (!parseDecimal(text, bytes, limit) || bytes == 0)
         return false;
     bytes <<= shift;
     return true;
@@ -84,12 +69,12 @@ bool parseCollectorOptions(const std::vector<std::string> &arguments, CollectorO
                 return failWith(error, "--storage needs a folder");
             server.storageDir = value;
         } else if (option == "--port") {
-            if (!parseCount(value, 65535, number))
+            if (!parseDecimal(value, number, 65535))
                 return failWith(error, "--port takes a number from 0 to 65535" + wrong);
             options.port = static_cast<int>(number);
         } else if (option == "--request-timeout" || option == "--stop-grace") {
             const bool grace = option == "--stop-grace";
-            if (!parseCount(value, 86400, number) || (number == 0 && !grace))
+            if (!parseDecimal(value, number, 86400) || (number == 0 && !grace))
                 return failWith(error, option + " takes whole seconds from " + (grace ? "0" : "1") +
                                            " to 86400" + wrong);
             (grace ? server.stopGrace : server.requestTimeout) = std::chrono::seconds(number);

@@ -20,8 +20,8 @@ struct CollectorOptions
 /// times in whole seconds "--request-timeout" (1 or more) and "--stop-grace" (0 or more), and
 /// "--help". Returns false and sets *error (when given) for an unknown argument, a missing
 /// value or a value out of range.
-bool parseCollectorOptions(const std::vector<std::string> &arguments, CollectorOptions &options,
-                           std::string *error);
+[[nodiscard]] bool parseCollectorOptions(const std::vector<std::string> &arguments,
+                                         CollectorOptions &options, std::string *error);
 
 /// The text printed for --help.
 std::string collectorUsage();

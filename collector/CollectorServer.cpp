@@ -2,6 +2,7 @@
 #include "CollectorServer.h"
 
 #include "ClientText.h"
+#include "DecimalNumber.h"
 #include "GzipDecoder.h"
 #include "HeaderParameters.h"
 #include "MultipartReader.h"
@@ -118,19 +119,6 @@ struct Framing
     std::string error; ///< what is wrong, for the reply; empty when the framing is sound
 };
 
-bool parseLength(std::string_view text, std::uint64_t &length)
-{
-    if (text.empty() || text.size() > 19)
-        return false;
-    length = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        length = length * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return true;
-}
-
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 // Every header of the request in the order sent, repeats included.
@@ -174,7 +162,7 @@ Framing requestFraming(const HeaderList &headers)
         for (;;) {
             const std::size_t comma = std::min(list.find(','), list.size());
             std::uint64_t length = 0;
-            if (!parseLength(trimmedBlanks(list.substr(0, comma)), length)) {
+            if (!parseDecimal(trimmedBlanks(list.substr(0, comma)), length)) {
                 framing.error = "the Content-Length is not a decimal number";
                 return framing;
             }
@@ -496,8 +484,8 @@ private:
 
     // False when the connection must end: the body grew over the limit or came too slowly.
     // The library cannot answer before the body is whole, so neither gets a reply.
-    static bool takeBody(CollectorServer &server, Request &request, const char *data,
-                         std::size_t size)
+    [[nodiscard]] static bool takeBody(CollectorServer &server, Request &request, const char *data,
+                                       std::size_t size)
     {
         if (request.settled)
             return false;
@@ -521,11 +509,13 @@ private:
         // the reply.
         if (!request.reading())
             return true;
+        // A fault stays in the reader or the decoder and is answered once the body is whole;
+        // the connection goes on either way.
         if (!request.decoder) {
-            request.reader->feed(data, size);
+            static_cast<void>(request.reader->feed(data, size));
             return true;
         }
-        request.decoder->feed(data, size);
+        static_cast<void>(request.decoder->feed(data, size));
         if (request.decoded > settings.maxBodySize) {
             dropped(server, request,
                     "the decoded body grew over " + std::to_string(settings.maxBodySize) +

@@ -63,7 +63,7 @@ public:
     /// serving. When it returns true, connections are accepted. Returns false and sets *error
     /// (when given) if the folder cannot be made, the port cannot be bound, or this instance
     /// was started before (it serves only once).
-    bool start(int port, std::string *error);
+    [[nodiscard]] bool start(int port, std::string *error);
 
     /// The bound port; 0 before a successful start().
     int port() const { return port_; }

@@ -11,5 +11,5 @@ std::filesystem::path temporaryNameFor(const std::filesystem::path &target);
 
 /// Gives a finished temporary file its final name in one rename. Returns false and sets *error
 /// (when given) if the rename fails; the temporary is then left for the caller to remove.
-bool publishFile(const std::filesystem::path &temporary, const std::filesystem::path &target,
-                 std::string *error);
+[[nodiscard]] bool publishFile(const std::filesystem::path &temporary,
+                               const std::filesystem::path &target, std::string *error);

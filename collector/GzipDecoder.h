@@ -24,10 +24,10 @@ public:
 
     /// Decodes the next piece of the stream, one member after another. False when the stream
     /// is corrupt (error() says how) or the sink refused; every later call then returns false.
-    bool feed(const char *data, std::size_t size);
+    [[nodiscard]] bool feed(const char *data, std::size_t size);
 
     /// Whether the stream has ended whole; false with error() set when it stops short.
-    bool finish();
+    [[nodiscard]] bool finish();
 
     const std::string &error() const { return error_; }
 

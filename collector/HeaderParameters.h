@@ -23,7 +23,7 @@ struct HeaderParameters
 /// backslashes in it are kept: clients send Windows paths and quotes inside file names that
 /// way. Returns nullopt when the value is not of that form or names a parameter
 /// twice.
-std::optional<HeaderParameters> parseHeaderParameters(std::string_view value);
+[[nodiscard]] std::optional<HeaderParameters> parseHeaderParameters(std::string_view value);
 
 /// text without the spaces and tabs at its ends.
 std::string_view trimmedBlanks(std::string_view text);

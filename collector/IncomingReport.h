@@ -51,15 +51,15 @@ public:
     /// parameter, whose value filename is only recorded. Returns false and sets failure() when
     /// the part repeats a known field, a second dump arrives or the parts are too many (the
     /// sender's fault or a limit), or a file cannot be created (the store's fault).
-    bool beginPart(const std::string &name, bool isFile, const std::string &filename);
+    [[nodiscard]] bool beginPart(const std::string &name, bool isFile, const std::string &filename);
 
     /// Appends bytes to the current part. Returns false and sets failure() when a text part
     /// grows over the limit or a file cannot be written.
-    bool appendToPart(const char *data, std::size_t size);
+    [[nodiscard]] bool appendToPart(const char *data, std::size_t size);
 
     /// Ends the current part. Returns false and sets failure() when its file cannot be
     /// written.
-    bool endPart();
+    [[nodiscard]] bool endPart();
 
     /// Number of dump bytes received so far.
     std::uint64_t dumpSize() const { return summary_.dumpSize; }
@@ -70,7 +70,7 @@ public:
     /// Gives the dump and the fields their final names and writes the summary. Returns false
     /// and sets failure() when no dump part was sent or a file cannot be written; the folder
     /// is then removed by the destructor. After success the folder stays.
-    bool commit(const ReportSender &sender);
+    [[nodiscard]] bool commit(const ReportSender &sender);
 
     /// Why the last failing call failed.
     const std::string &failure() const { return failure_; }
@@ -87,8 +87,8 @@ private:
     };
 
     bool fail(std::string reason, Fault fault);
-    bool openPartFile(const std::filesystem::path &target);
-    bool appendText(std::string &text, const char *data, std::size_t size);
+    [[nodiscard]] bool openPartFile(const std::filesystem::path &target);
+    [[nodiscard]] bool appendText(std::string &text, const char *data, std::size_t size);
 
     std::string id_;
     std::filesystem::path folder_;

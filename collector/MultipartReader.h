@@ -39,11 +39,11 @@ public:
 
     /// Reads the next piece of the body. Returns false when the body is malformed (error()
     /// says how) or the receiver refused; every later call then returns false too.
-    bool feed(const char *data, std::size_t size);
+    [[nodiscard]] bool feed(const char *data, std::size_t size);
 
     /// Says that the body ended. Returns true when its closing delimiter was read; false with
     /// error() set when the body ended early, or when feed() had failed.
-    bool finish();
+    [[nodiscard]] bool finish();
 
     /// How the body is malformed; empty when it is not, or when the receiver refused.
     const std::string &error() const { return error_; }
@@ -61,11 +61,11 @@ private:
         Failed
     };
 
-    bool run(std::size_t &at);
-    bool readUpToDelimiter(std::size_t &at);
-    bool readPadding(std::size_t &at, State next);
-    bool readHeaderLine(std::size_t &at);
-    bool takeHeader(std::string_view line);
+    [[nodiscard]] bool run(std::size_t &at);
+    [[nodiscard]] bool readUpToDelimiter(std::size_t &at);
+    [[nodiscard]] bool readPadding(std::size_t &at, State next);
+    [[nodiscard]] bool readHeaderLine(std::size_t &at);
+    [[nodiscard]] bool takeHeader(std::string_view line);
     bool malformed(std::string reason);
     bool refused();
 

@@ -20,7 +20,7 @@ public:
 
     /// Creates the storage folder and its parents if they are missing. Returns false and sets
     /// *error (when given) if it cannot be created or is not a folder.
-    bool prepare(std::string *error) const;
+    [[nodiscard]] bool prepare(std::string *error) const;
 
     /// Makes a fresh identifier: the UTC time and 64 random bits, e.g.
     /// "20240131T235959Z-0123456789abcdef". Never fails.

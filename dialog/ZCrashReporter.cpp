@@ -14,14 +14,16 @@
 
 #include <cstdio>
 
-ZCrashReporter::ZCrashReporter(const QString &productName, const QString &productVersion,
-                               const QString &operatingSystem, const QString &language,
-                               const QString &dumpDirectory, const QString &dumpName,
+// The parameters carry a trailing underscore so that the members keep the names they have
+// everywhere else and the body reads the members.
+ZCrashReporter::ZCrashReporter(const QString &productName_, const QString &productVersion_,
+                               const QString &operatingSystem_, const QString &language_,
+                               const QString &dumpDirectory_, const QString &dumpName_,
                                const QString &description, bool uploadsAllowed,
-                               const UploadTarget &uploadTarget)
-    : QDialog(nullptr), ui(new Ui_Dialog), productName(productName), productVersion(productVersion),
-      operatingSystem(operatingSystem), language(language), dumpDirectory(dumpDirectory),
-      dumpName(dumpName), uploadTarget(uploadTarget)
+                               const UploadTarget &uploadTarget_)
+    : QDialog(nullptr), ui(new Ui_Dialog), productName(productName_),
+      productVersion(productVersion_), operatingSystem(operatingSystem_), language(language_),
+      dumpDirectory(dumpDirectory_), dumpName(dumpName_), uploadTarget(uploadTarget_)
 {
     ui->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/UI/mosaique.png")));

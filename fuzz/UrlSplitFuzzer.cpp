@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     const std::u16string url = consumeUrl(data);
     UrlParts parts;
     int errorNumber = 0;
-    if (!splitUrl(url, parts, errorNumber)) {
+    if (splitUrl(url, parts, errorNumber) != UrlSplitResult::Split) {
         FUZZ_CHECK(errorNumber != 0);
         return 0;
     }

@@ -18,7 +18,7 @@ struct WideText
 
 /// Writes the program's path in quotes (a Windows path holds no quote), then each argument,
 /// then a zero into line, which holds capacity characters. False when it does not fit.
-bool writeCommandLine(WideText program, const WideText *arguments, size_t count, wchar_t *line,
-                      size_t capacity) noexcept;
+[[nodiscard]] bool writeCommandLine(WideText program, const WideText *arguments, size_t count,
+                                    wchar_t *line, size_t capacity) noexcept;
 
 } // namespace launcher

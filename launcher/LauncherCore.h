@@ -36,7 +36,7 @@ class StartClaim
 {
 public:
     /// True when the caller may start now; it then owns the start until started() or failed().
-    bool claim() noexcept
+    [[nodiscard]] bool claim() noexcept
     {
         State idle = State::Idle;
         return state.compare_exchange_strong(idle, State::Starting);
@@ -50,7 +50,7 @@ public:
         return now == State::Started || now == State::Waiting;
     }
     /// True when the caller may wait: a start succeeded and nobody waits for it yet.
-    bool claimWait() noexcept
+    [[nodiscard]] bool claimWait() noexcept
     {
         State started = State::Started;
         return state.compare_exchange_strong(started, State::Waiting);

@@ -134,7 +134,7 @@ struct FreeCString
 };
 
 // The absolute path, so that the reporter's own working directory does not change it.
-bool resolve(const char *path, std::string &resolved)
+[[nodiscard]] bool resolve(const char *path, std::string &resolved)
 {
     const std::unique_ptr<char, FreeCString> full(::realpath(path, nullptr));
     if (!full)

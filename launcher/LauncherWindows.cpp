@@ -54,7 +54,8 @@ using launcher::WideText;
 
 // UTF-8 of length bytes into room for at least that many characters; false when it is not
 // valid UTF-8. Allocates nothing, so a start may use it.
-bool convert(const char *text, size_t length, wchar_t *room, size_t &converted) noexcept
+[[nodiscard]] bool convert(const char *text, size_t length, wchar_t *room,
+                           size_t &converted) noexcept
 {
     converted = 0;
     if (length == 0)
@@ -66,7 +67,7 @@ bool convert(const char *text, size_t length, wchar_t *room, size_t &converted) 
     return written > 0;
 }
 
-bool toWide(const char *text, std::wstring &wide)
+[[nodiscard]] bool toWide(const char *text, std::wstring &wide)
 {
     const size_t length = std::strlen(text);
     wide.resize(length);
@@ -111,7 +112,7 @@ crashreporter_launch_status writeLine(Platform &launcher, const launcher::DumpTe
                : CRASHREPORTER_LAUNCH_UNSUPPORTED_TEXT;
 }
 
-bool fullPath(const std::wstring &path, std::wstring &full)
+[[nodiscard]] bool fullPath(const std::wstring &path, std::wstring &full)
 {
     const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (needed == 0)
@@ -147,7 +148,7 @@ bool nameBefore(const std::wstring &a, const std::wstring &b)
                                   static_cast<int>(nameB.size()), TRUE) == CSTR_LESS_THAN;
 }
 
-bool environmentBlock(const char *const *given, std::wstring &block)
+[[nodiscard]] bool environmentBlock(const char *const *given, std::wstring &block)
 {
     if (!given) {
         wchar_t *current = ::GetEnvironmentStringsW();

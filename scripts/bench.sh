@@ -28,13 +28,15 @@ for p in "${bench_packages[@]}"; do
 done
 # nginx-light is one of several Debian nginx flavours; any of them provides the binary.
 if [[ " ${missing[*]} " == *" nginx-light "* ]] && command -v nginx >/dev/null; then
-    missing=("${missing[@]/nginx-light/}")
+    kept=()
+    for p in "${missing[@]}"; do [ "$p" = nginx-light ] || kept+=("$p"); done
+    missing=("${kept[@]}")
 fi
-if [ -n "${missing[*]// /}" ]; then
+if [ ${#missing[@]} -gt 0 ]; then
     [ "$(id -u)" -eq 0 ] || { echo "bench: run as root to install: ${missing[*]}" >&2; exit 1; }
     echo "bench: installing ${missing[*]}"
     apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends ${missing[*]} >/dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 nginx_bin="$(command -v nginx || echo /usr/sbin/nginx)"
 
@@ -56,8 +58,8 @@ scratch="$(mktemp -d)"
 nginx_pid=""
 xvfb_pid=""
 cleanup() {
-    [ -n "$nginx_pid" ] && kill -QUIT "$nginx_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    if [ -n "$nginx_pid" ]; then kill -QUIT "$nginx_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -120,7 +122,9 @@ for size in "${sizes[@]}"; do
     for _ in $(seq "$n"); do
         /usr/bin/time -f %M -a -o "$results/rss-$size-upload_driver.txt" \
             "$programs/upload_driver" "$url" "$dump" "$checkpoint"
-        /usr/bin/time -f %M -a -o "$results/rss-$size-curl.txt" $(curl_command "$dump")
+        # The command line hyperfine is given, split into words as hyperfine -N splits it.
+        read -r -a curl_words <<<"$(curl_command "$dump")"
+        /usr/bin/time -f %M -a -o "$results/rss-$size-curl.txt" "${curl_words[@]}"
     done
 done
 

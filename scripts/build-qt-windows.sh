@@ -26,7 +26,7 @@ cross=x86_64-w64-mingw32
 # with Qt's own FreeType.
 configure_options=(
     -opensource -confirm-license -release -static
-    -xplatform win32-g++ -device-option CROSS_COMPILE=$cross-
+    -xplatform win32-g++ -device-option "CROSS_COMPILE=$cross-"
     "QMAKE_CC=$cross-gcc-posix" "QMAKE_CXX=$cross-g++-posix"
     "QMAKE_LINK=$cross-g++-posix" "QMAKE_LINK_C=$cross-gcc-posix"
     -nomake examples -nomake tests

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # Sourced by the scripts that build a dependency for Windows once into a cache folder outside
 # the work tree. CRASHREPORTER_CACHE (default ~/.cache or XDG_CACHE_HOME) is where the cache
 # lives; JOBS (default: every core) limits the parallel jobs.
@@ -21,6 +22,7 @@ cached_build_begin() {
         exit 0
     fi
     scripts/install-deps.sh
+    # shellcheck disable=SC2034 # jobs is for the script that sourced this one
     jobs=${JOBS:-$(nproc)}
     mkdir -p "$cache_root"
     work=$(mktemp -d "$cache_root/.$folder.XXXXXX")

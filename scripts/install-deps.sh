@@ -21,6 +21,7 @@ packages=(
     qtattributionsscanner-qt5
     file debootstrap lintian
     at-spi2-core python3-pyatspi dbus-x11
+    shellcheck clang-format-14
 )
 
 missing=()

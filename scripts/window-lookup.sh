@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # Sourced by the scripts that drive the dialog on an X display: finding windows, screenshots.
 
 # Waits up to 30 s for a visible top-level window of exactly that title and prints its id;

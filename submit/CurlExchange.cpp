@@ -35,10 +35,10 @@ constexpr int okStatus = 200;
 /// Everything the callbacks of one transfer share.
 struct Transfer
 {
-    Transfer(const CurlLibrary &curl, CURL *handle, const TransferOptions &options,
-             curl_off_t requestSize, HttpReply &reply)
-        : curl(curl), handle(handle), options(options), limits(options), requestSize(requestSize),
-          reply(reply)
+    Transfer(const CurlLibrary &curl_, CURL *handle_, const TransferOptions &options_,
+             curl_off_t requestSize_, HttpReply &reply_)
+        : curl(curl_), handle(handle_), options(options_), limits(options_),
+          requestSize(requestSize_), reply(reply_)
     {}
 
     const CurlLibrary &curl;
@@ -224,7 +224,8 @@ int watchProgress(void *context, curl_off_t, curl_off_t received, curl_off_t,
 /// names no accept types and libcurl would otherwise send its own. Without a line of the
 /// caller's, libcurl's own form Content-Type is suppressed so that no Content-Type goes out.
 /// A compressed body's encoding line comes last.
-bool makeHeaders(const CurlLibrary &curl, const HttpRequest &request, HeaderList &headers)
+[[nodiscard]] bool makeHeaders(const CurlLibrary &curl, const HttpRequest &request,
+                               HeaderList &headers)
 {
     const char *lines[] = {request.headerLine.empty() ? "Content-Type:"
                                                       : request.headerLine.c_str(),

@@ -2,28 +2,17 @@
 // The encoding half of FormUpload: field names, boundary, header line and the multipart body.
 #include "FileContents.h"
 #include "FormUpload.h"
-#include "Platform.h"
 #include "Utf8Conversion.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
-#include <new>
-#include <stdexcept>
 #include <vector>
 
 namespace {
 
 constexpr std::string_view crlf = "\r\n";
-
-/// Room left behind a file's bytes for what follows them in the body (the part's CR LF and the
-/// closing delimiter). Without it the next append outgrows a buffer sized to the file and moves
-/// every byte to one twice as large, briefly holding the file twice.
-constexpr std::size_t roomAfterFile = 256;
 
 /// Appends "--" and the boundary, noting where it starts so the boundary can be replaced later.
 void appendDelimiter(std::string &body, const std::string &boundary,
@@ -53,46 +42,6 @@ std::string escapedParameter(const std::string &bytes)
     }
     return out;
 }
-
-} // namespace
-
-bool appendFileContents(const std::u16string &path, std::string &buffer, std::string *why)
-{
-    const auto failing = [why](std::string reason) {
-        if (why)
-            *why = std::move(reason);
-        return false;
-    };
-    const FileHandle file = platform::openRegularFile(path, false, why);
-    if (!file)
-        return false;
-    std::uint64_t size = 0;
-    if (!platform::fileSize(file.get(), size))
-        return failing("its size cannot be taken");
-    if ((size >> 32) != 0)
-        return failing(std::to_string(size) + " bytes, 4 GiB or more");
-    const std::size_t start = buffer.size();
-    const auto length = static_cast<std::size_t>(size);
-    try {
-        buffer.reserve(start + length + roomAfterFile);
-        buffer.resize(start + length);
-    } catch (const std::bad_alloc &) {
-        return failing("no memory for its " + std::to_string(length) + " bytes");
-    } catch (const std::length_error &) {
-        return failing("no memory for its " + std::to_string(length) + " bytes");
-    }
-    const std::size_t got = length != 0 ? std::fread(&buffer[start], 1, length, file.get()) : 0;
-    if (got != length) {
-        buffer.resize(start);
-        if (std::ferror(file.get()))
-            return failing(std::strerror(errno));
-        return failing("it ended after " + std::to_string(got) + " of its " +
-                       std::to_string(length) + " bytes");
-    }
-    return true;
-}
-
-namespace {
 
 bool encodeRecordingDelimiters(const FormMap &textFields, const FormMap &fileFields,
                                const std::u16string &boundary, std::string &body,

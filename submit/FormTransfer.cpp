@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The HTTP half of FormUpload, shared by every HTTP client: the URL, the status rules, the
 // length test and the decoding of the reply. The exchange itself is the platform's.
+#include "DecimalNumber.h"
 #include "FileContents.h"
 #include "FormUpload.h"
 #include "HttpExchange.h"
-#include "Platform.h"
 #include "UploadProgress.h"
 #include "UrlSplit.h"
 #include "Utf8Conversion.h"
@@ -57,21 +57,24 @@ std::string whyUnreadable(const FormMap &fileFields)
 }
 
 /// transmitRequest, with the body's encoding line when it is compressed (else nullptr).
-bool transmit(const std::u16string &url, const std::u16string &verb,
-              const std::u16string &headerLine, const char *encodingLine, const std::string &body,
-              std::u16string *reply, int *status, const TransferOptions &options,
-              UploadFailure *failure)
+[[nodiscard]] bool transmit(const std::u16string &url, const std::u16string &verb,
+                            const std::u16string &headerLine, const char *encodingLine,
+                            const std::string &body, std::u16string *reply, int *status,
+                            const TransferOptions &options, UploadFailure *failure)
 {
     if (status)
         *status = 0;
     UrlParts parts;
     int errorNumber = 0;
-    if (!splitUrl(url, parts, errorNumber)) {
+    switch (splitUrl(url, parts, errorNumber)) {
+    case UrlSplitResult::Split:
+        break;
+    case UrlSplitResult::NoHttpClient:
+        return failWith(failure, FailureKind::NoHttpClient, "libcurl cannot be loaded");
+    case UrlSplitResult::Malformed:
         // Fixed by design: the bare number, on standard output (docs/design-choices.md).
         std::printf("%d\n", errorNumber);
         std::fflush(stdout);
-        if (errorNumber == curlUnavailableError)
-            return failWith(failure, FailureKind::NoHttpClient, "libcurl cannot be loaded");
         return failWith(failure, FailureKind::Url,
                         "cannot split the URL, error " + std::to_string(errorNumber));
     }
@@ -108,7 +111,7 @@ bool transmit(const std::u16string &url, const std::u16string &verb,
     if (answer.lengthDeclared) {
         // A length that is there but no count cannot be checked, so the body cannot be
         // known to be whole.
-        if (!parseContentLength(answer.declaredLength, length) || length > LLONG_MAX)
+        if (!parseDecimal(answer.declaredLength, length) || length > LLONG_MAX)
             return failWith(failure, FailureKind::ShortReply,
                             "Content-Length \"" + answer.declaredLength + "\" is not a byte count");
         declared = static_cast<long long>(length);
@@ -121,79 +124,6 @@ bool transmit(const std::u16string &url, const std::u16string &verb,
 }
 
 } // namespace
-
-std::string userAgent()
-{
-    // Fixed by design: the reporter's name, not the product's (docs/design-choices.md).
-    return std::string("CrashReporter/1.0 (") + platform::name() + ")";
-}
-
-void HttpReply::declareLength(const std::string &value)
-{
-    if (!lengthDeclared)
-        declaredLength = value;
-    else if (declaredLength != value)
-        declaredLength += ", " + value;
-    lengthDeclared = true;
-}
-
-UploadFailure limitFailure(FailureKind kind, const TransferOptions &options)
-{
-    switch (kind) {
-    case FailureKind::Connect:
-        return {kind, 0,
-                "no connection within " + std::to_string(options.connectTimeoutSeconds) + " s"};
-    case FailureKind::Stall:
-        return {kind, 0, "nothing moved for " + std::to_string(options.stallTimeoutSeconds) + " s"};
-    case FailureKind::ReplyDeadline:
-        return {kind, 0,
-                "no complete reply within " + std::to_string(options.replyDeadlineSeconds) +
-                    " s of the request"};
-    default:
-        return {kind, 0, "longer than " + std::to_string(options.replyLimitBytes) + " bytes"};
-    }
-}
-
-bool reserveDeclaredLength(HttpReply &reply, const TransferOptions &options, UploadFailure &failure)
-{
-    std::uint64_t declared = 0;
-    if (!reply.lengthDeclared || !parseContentLength(reply.declaredLength, declared))
-        return true;
-    if (declared > options.replyLimitBytes) {
-        failure = {FailureKind::ReplyTooLong, 0,
-                   "Content-Length " + reply.declaredLength + " is beyond the limit of " +
-                       std::to_string(options.replyLimitBytes) + " bytes"};
-        return false;
-    }
-    try {
-        reply.body.reserve(static_cast<std::size_t>(declared));
-    } catch (const std::exception &) {
-        // Only a hint; the body still grows as it comes.
-    }
-    return true;
-}
-
-bool fitsReplyLimit(const HttpReply &reply, std::size_t more, const TransferOptions &options)
-{
-    return more <= options.replyLimitBytes - std::min(reply.body.size(), options.replyLimitBytes);
-}
-
-bool parseContentLength(std::string_view text, std::uint64_t &length)
-{
-    if (text.empty())
-        return false;
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10)
-            return false;
-        value = value * 10 + digit;
-    }
-    length = value;
-    return true;
-}
 
 bool FormUpload::postForm(const std::u16string &url, const FormMap &textFields,
                           const FormMap &fileFields, std::u16string *reply, int *status,

@@ -25,10 +25,10 @@ public:
     /// leaves the caller's value. A bad field name draws no random value and reads no file.
     /// On failure *failure (when given) says why: BadForm, UnreadableFile, or what
     /// transmitRequest gives.
-    static bool postForm(const std::u16string &url, const FormMap &textFields,
-                         const FormMap &fileFields, std::u16string *reply = nullptr,
-                         int *status = nullptr, const TransferOptions &options = {},
-                         UploadFailure *failure = nullptr);
+    [[nodiscard]] static bool postForm(const std::u16string &url, const FormMap &textFields,
+                                       const FormMap &fileFields, std::u16string *reply = nullptr,
+                                       int *status = nullptr, const TransferOptions &options = {},
+                                       UploadFailure *failure = nullptr);
 
     /// One HTTP(S) exchange: sends verb to url with the header line (when not empty) and body,
     /// then reads the reply of a 200 answer. Sets *status to 0 first and to the reply's status
@@ -40,18 +40,18 @@ public:
     /// length differs from its Content-Length or whose Content-Length is no count. *failure
     /// (when given) then says which. Redirects are not followed; no cookies; the proxy comes
     /// from the system's settings; user name and password in the URL are ignored.
-    static bool transmitRequest(const std::u16string &url, const std::u16string &verb,
-                                const std::u16string &headerLine, const std::string &body,
-                                std::u16string *reply = nullptr, int *status = nullptr,
-                                const TransferOptions &options = {},
-                                UploadFailure *failure = nullptr);
+    [[nodiscard]] static bool
+    transmitRequest(const std::u16string &url, const std::u16string &verb,
+                    const std::u16string &headerLine, const std::string &body,
+                    std::u16string *reply = nullptr, int *status = nullptr,
+                    const TransferOptions &options = {}, UploadFailure *failure = nullptr);
 
     /// Finishes the body of a 200 reply that the HTTP client has delivered whole into
     /// collected: false when a length was declared (declaredLength >= 0; -1 for none) and the
     /// bytes differ from it. On success *reply (when given) becomes the UTF-8 decoding up to
     /// the first zero byte, each invalid sequence as U+FFFD; on failure it is not touched.
-    static bool readReplyBody(const std::string &collected, long long declaredLength,
-                              std::u16string *reply);
+    [[nodiscard]] static bool readReplyBody(const std::string &collected, long long declaredLength,
+                                            std::u16string *reply);
 
     /// True when every text field name is non-empty and made of units 0x20..0x7F other than the
     /// quotation mark. File field names are not checked.
@@ -67,28 +67,29 @@ public:
     /// False when the boundary converts to no bytes (body untouched) or a file part fails (the
     /// body then ends with that part's incomplete head, without closing delimiter). The boundary
     /// is not searched for in the content; encodeWithUniqueBoundary does that.
-    static bool encodeBody(const FormMap &textFields, const FormMap &fileFields,
-                           const std::u16string &boundary, std::string &body);
+    [[nodiscard]] static bool encodeBody(const FormMap &textFields, const FormMap &fileFields,
+                                         const std::u16string &boundary, std::string &body);
 
     /// Draws a boundary with newBoundary and encodes the body as encodeBody does; while the
     /// boundary occurs anywhere but in the delimiter lines, draws the next one and rewrites the
     /// delimiters in place (no second read, no second copy of the body). On success boundary
     /// holds the one used. False exactly when encodeBody would be.
-    static bool encodeWithUniqueBoundary(const FormMap &textFields, const FormMap &fileFields,
-                                         std::u16string &boundary, std::string &body);
+    [[nodiscard]] static bool encodeWithUniqueBoundary(const FormMap &textFields,
+                                                       const FormMap &fileFields,
+                                                       std::u16string &boundary, std::string &body);
 
     /// Appends one file part after its opening delimiter: the Content-Disposition line (a
     /// quotation mark, CR or LF in name or path written as %22, %0D, %0A), the Content-Type
     /// line, an empty line, the file's bytes and CR LF. False, with nothing appended, when name
     /// or path converts to no bytes; false with the three header lines appended when the file
     /// cannot be read whole or held in memory.
-    static bool encodeFilePart(const std::u16string &name, const std::u16string &path,
-                               std::string &body);
+    [[nodiscard]] static bool encodeFilePart(const std::u16string &name, const std::u16string &path,
+                                             std::string &body);
 
     /// Replaces buffer with the bytes of the file named by path. False when the file cannot be
     /// opened, its size cannot be taken or is 4 GiB or more, fewer bytes arrive than its size
     /// said, or the memory cannot be had; buffer is then unspecified.
-    static bool readWholeFile(const std::u16string &path, std::string &buffer);
+    [[nodiscard]] static bool readWholeFile(const std::u16string &path, std::string &buffer);
 
     /// The UTF-8 bytes of text up to its first NUL unit; an unpaired surrogate becomes U+FFFD.
     static std::string toUtf8Bytes(const std::u16string &text);

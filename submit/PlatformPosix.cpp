@@ -88,7 +88,7 @@ void surviveFileSizeLimit()
     (void)once;
 }
 
-bool writeAll(int fd, const std::string &bytes)
+[[nodiscard]] bool writeAll(int fd, const std::string &bytes)
 {
     surviveFileSizeLimit();
     std::size_t done = 0;
@@ -105,14 +105,14 @@ bool writeAll(int fd, const std::string &bytes)
 
 /// Rewrites an open file from its start: the fallback where no temporary file can take its
 /// place. Not atomic, but it is what a plain truncating open would do.
-bool rewriteInPlace(int fd, const std::string &text)
+[[nodiscard]] bool rewriteInPlace(int fd, const std::string &text)
 {
     return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, text) &&
            ::fsync(fd) == 0;
 }
 
 /// Creates the file, following a symbolic link to its target, and writes it directly.
-bool createInPlace(const std::string &target, const std::string &text)
+[[nodiscard]] bool createInPlace(const std::string &target, const std::string &text)
 {
     Descriptor fd(
         ::open(target.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));

@@ -83,7 +83,7 @@ std::string withCrLf(const std::string &text)
     return out;
 }
 
-bool writeAll(HANDLE file, const std::string &bytes)
+[[nodiscard]] bool writeAll(HANDLE file, const std::string &bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -99,14 +99,14 @@ bool writeAll(HANDLE file, const std::string &bytes)
 
 /// Rewrites an open file from its start: the fallback where no temporary file can take its
 /// place. Not atomic, but it is what a plain truncating open would do.
-bool rewriteInPlace(HANDLE file, const std::string &bytes)
+[[nodiscard]] bool rewriteInPlace(HANDLE file, const std::string &bytes)
 {
     return SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN) && SetEndOfFile(file) &&
            writeAll(file, bytes) && FlushFileBuffers(file);
 }
 
 /// Opens the file, creating it when missing, and writes it directly.
-bool writeInPlace(const std::u16string &target, const std::string &bytes)
+[[nodiscard]] bool writeInPlace(const std::u16string &target, const std::string &bytes)
 {
     const Handle file = owned(CreateFileW(wide(target), GENERIC_WRITE, shareAll, nullptr,
                                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -50,7 +50,9 @@ DispatchResult ReportDispatcher::dispatch(const std::u16string &url, const FormM
     // A damaged file may claim the largest count; it stays there instead of overflowing.
     if (tallyCount_ < INT_MAX)
         ++tallyCount_;
+    // The report went through whether or not the tally could be stored; an unwritable file
+    // costs only the count across runs.
     if (!checkpointPath_.empty())
-        Checkpoint{tallyDate_, tallyCount_}.write(checkpointPath_);
+        static_cast<void>(Checkpoint{tallyDate_, tallyCount_}.write(checkpointPath_));
     return DispatchResult::Sent;
 }

@@ -32,9 +32,9 @@ public:
     /// the file rewritten (a file that cannot be written leaves the tally in memory only).
     /// Rejected: a status from 400 to 499. Failed: anything else. reply may be null. For every
     /// result but Sent, *failure (when given) says why.
-    DispatchResult dispatch(const std::u16string &url, const FormMap &textFields,
-                            const FormMap &fileFields, std::u16string *reply,
-                            UploadFailure *failure = nullptr);
+    [[nodiscard]] DispatchResult dispatch(const std::u16string &url, const FormMap &textFields,
+                                          const FormMap &fileFields, std::u16string *reply,
+                                          UploadFailure *failure = nullptr);
 
     int tallyDate() const { return tallyDate_; }
     int tallyCount() const { return tallyCount_; }

@@ -7,7 +7,7 @@ namespace {
 
 /// Takes a decimal number from the front of text: digits only, no leading zero unless the
 /// number is 0, at most ULONG_MAX. False when there is none.
-bool takeNumber(std::string_view &text, unsigned long &number)
+[[nodiscard]] bool takeNumber(std::string_view &text, unsigned long &number)
 {
     std::size_t length = 0;
     number = 0;

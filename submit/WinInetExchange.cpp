@@ -56,7 +56,7 @@ using Event = std::unique_ptr<void, EventCloser>;
 /// go) never touches freed memory, and the caller does not wait for it.
 struct Progress
 {
-    explicit Progress(const TransferOptions &options) : options(options), limits(this->options) {}
+    explicit Progress(const TransferOptions &options_) : options(options_), limits(options) {}
 
     Event completed{CreateEventW(nullptr, FALSE, FALSE, nullptr)};  ///< a pending call ended
     Event moved{CreateEventW(nullptr, FALSE, FALSE, nullptr)};      ///< the exchange went on
@@ -205,7 +205,7 @@ public:
     Exchange(const Exchange &) = delete;
     Exchange &operator=(const Exchange &) = delete;
 
-    bool run(const HttpRequest &request, HttpReply &reply);
+    [[nodiscard]] bool run(const HttpRequest &request, HttpReply &reply);
 
 private:
     bool fail(FailureKind kind, std::string detail)
@@ -219,17 +219,17 @@ private:
 
     /// Finishes a call that returned started: waits for it when it went on asynchronously,
     /// until it ends or a limit of the exchange runs out.
-    bool finish(BOOL started);
+    [[nodiscard]] bool finish(BOOL started);
     /// Waits until done is signalled; false, with the failure, once a limit runs out first.
-    bool waitUntil(HANDLE done);
+    [[nodiscard]] bool waitUntil(HANDLE done);
     /// Has the writer send the piece of the body in the progress's chunk.
-    bool writePiece();
+    [[nodiscard]] bool writePiece();
 
-    bool openSession();
-    bool setTimeouts();
-    bool sendRequest(const HttpRequest &request);
-    bool readBody(HttpReply &reply);
-    bool queryHeader(DWORD query, DWORD &index, std::u16string &value);
+    [[nodiscard]] bool openSession();
+    [[nodiscard]] bool setTimeouts();
+    [[nodiscard]] bool sendRequest(const HttpRequest &request);
+    [[nodiscard]] bool readBody(HttpReply &reply);
+    [[nodiscard]] bool queryHeader(DWORD query, DWORD &index, std::u16string &value);
 
     const TransferOptions &options_;
     UploadFailure &failure_;

@@ -15,10 +15,10 @@ constexpr DWORD schemeUnits = 16;
 constexpr DWORD hostUnits = 256;
 constexpr DWORD pathUnits = 1024;
 
-bool fail(int &errorNumber, DWORD error)
+UrlSplitResult fail(int &errorNumber, DWORD error)
 {
     errorNumber = static_cast<int>(error);
-    return false;
+    return UrlSplitResult::Malformed;
 }
 
 std::u16string text(const wchar_t *units, DWORD length)
@@ -50,7 +50,7 @@ bool portIsUsable(const std::u16string &url)
 
 } // namespace
 
-bool splitUrl(const std::u16string &url, UrlParts &parts, int &errorNumber)
+UrlSplitResult splitUrl(const std::u16string &url, UrlParts &parts, int &errorNumber)
 {
     // The parser takes a space or a control character into the path, where it would break the
     // request line, and a NUL would end the text early.
@@ -94,5 +94,5 @@ bool splitUrl(const std::u16string &url, UrlParts &parts, int &errorNumber)
         parts.host = u"[" + parts.host + u"]";
     parts.port = pieces.nPort;
     parts.target = std::move(target);
-    return true;
+    return UrlSplitResult::Split;
 }

@@ -16,4 +16,4 @@ bool compressionPays(const std::string &body);
 /// take, whose pages are only touched as far as the stream goes, and the body is freed before
 /// they are copied into its place. False when libdeflate fails; body is then unchanged.
 /// Throws std::bad_alloc when the memory cannot be had.
-bool gzipCompress(std::string &body);
+[[nodiscard]] bool gzipCompress(std::string &body);

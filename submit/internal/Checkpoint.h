@@ -26,5 +26,5 @@ struct Checkpoint
     /// can, in place where no temporary file can be made beside it, and a file this process may
     /// not write (read-only, or not a regular file) is left alone. False when the file does not
     /// hold the new lines afterwards.
-    bool write(const std::u16string &path) const;
+    [[nodiscard]] bool write(const std::u16string &path) const;
 };

@@ -8,5 +8,5 @@
 /// regular file or cannot be opened, its size taken, the size is 4 GiB or more, the memory is
 /// not there or fewer bytes arrive than the size said; why (when given) then receives the
 /// reason, the system's words where the system gave one.
-bool appendFileContents(const std::u16string &path, std::string &buffer,
-                        std::string *why = nullptr);
+[[nodiscard]] bool appendFileContents(const std::u16string &path, std::string &buffer,
+                                      std::string *why = nullptr);

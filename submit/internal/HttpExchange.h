@@ -46,15 +46,11 @@ UploadFailure limitFailure(FailureKind kind, const TransferOptions &options);
 /// Makes room in reply.body for the declared length of a 200 reply. False, with failure set,
 /// when that length is beyond options.replyLimitBytes: such a body is refused before a byte of
 /// it is read. A length that is no count reserves nothing; the caller's length test fails it.
-bool reserveDeclaredLength(HttpReply &reply, const TransferOptions &options,
-                           UploadFailure &failure);
+[[nodiscard]] bool reserveDeclaredLength(HttpReply &reply, const TransferOptions &options,
+                                         UploadFailure &failure);
 
 /// Whether more bytes of body still fit under options.replyLimitBytes.
 bool fitsReplyLimit(const HttpReply &reply, std::size_t more, const TransferOptions &options);
-
-/// Reads a Content-Length value: decimal digits only, at least one, and no more than a 64-bit
-/// count holds. False for anything else (a sign, white space inside, a list of values).
-bool parseContentLength(std::string_view text, std::uint64_t &length);
 
 /// The user agent of every request: "CrashReporter/1.0 (<platform name>)".
 std::string userAgent();
@@ -71,5 +67,5 @@ std::string userAgent();
 /// True when a 200 reply was read to its end, or when the head of any other reply arrived
 /// whole. False otherwise, with the reason in failure (kind and the client's message);
 /// reply.status still tells whether a head arrived (a 200 whose body broke off keeps 200).
-bool exchangeOverHttp(const HttpRequest &request, const TransferOptions &options, HttpReply &reply,
-                      UploadFailure &failure);
+[[nodiscard]] bool exchangeOverHttp(const HttpRequest &request, const TransferOptions &options,
+                                    HttpReply &reply, UploadFailure &failure);

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Every operating-system call of the submission library goes through these operations; one
-// source per platform implements them (PlatformPosix.cpp, PlatformWindows.cpp) and no other
-// file of the library includes an OS header.
+// Every operating-system call of the submission library outside its HTTP client goes through
+// these operations; one source per platform implements them (PlatformPosix.cpp,
+// PlatformWindows.cpp). The only other files that include an OS header are those of the
+// WinINet client (WinInetExchange.cpp, WinInetUrlSplit.cpp), since that client is part of
+// Windows itself.
 #include "FileHandle.h"
 
 #include <cstdint>
@@ -19,7 +21,7 @@ namespace platform {
 FileHandle openRegularFile(const std::u16string &path, bool text, std::string *why = nullptr);
 
 /// The size in bytes of an open file. False when it cannot be taken.
-bool fileSize(std::FILE *file, std::uint64_t &size);
+[[nodiscard]] bool fileSize(std::FILE *file, std::uint64_t &size);
 
 /// Puts text (line feeds written as the platform's text line ends) into the file named by
 /// path, changing nothing but its content: a symbolic link is followed and the file it names
@@ -30,7 +32,7 @@ bool fileSize(std::FILE *file, std::uint64_t &size);
 /// made or moved (a folder that is not writable), the file is rewritten in place. A missing
 /// file is created. Temporary files left by processes that died are removed on the way.
 /// True when the file holds text afterwards.
-bool writeTextFile(const std::u16string &path, const std::string &text);
+[[nodiscard]] bool writeTextFile(const std::u16string &path, const std::string &text);
 
 /// Today's date on the UTC clock as year * 10000 + month * 100 + day; -1 when the clock
 /// cannot be read.
@@ -46,7 +48,7 @@ void *librarySymbol(void *library, const char *name);
 #ifndef _WIN32
 /// The bytes a connected TCP socket has received so far, as the system counts them, whether or
 /// not the reader has taken them yet. False where the system does not tell.
-bool socketBytesReceived(int socket, std::uint64_t &count);
+[[nodiscard]] bool socketBytesReceived(int socket, std::uint64_t &count);
 #endif
 
 /// The platform's name as the user agent carries it: "Windows", "Linux", "macOS", or the

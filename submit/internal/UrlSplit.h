@@ -23,12 +23,17 @@ constexpr int urlPartTooLongError = 122;
 /// outside the numbers libcurl's URL parser reports (CURLUcode).
 constexpr int urlPartTooLongError = 1000;
 #endif
-/// Error number of a split that found no usable libcurl to parse with.
-constexpr int curlUnavailableError = 1001;
+/// How a split ended. No HTTP client is an outcome of its own, not an error number: there was
+/// no parser to give one.
+enum class UrlSplitResult
+{
+    Split,        ///< parts holds the URL's pieces
+    Malformed,    ///< the URL is malformed or a part is longer than its limit
+    NoHttpClient, ///< the parser of the HTTP client (libcurl's) cannot be loaded
+};
 
 /// Splits an absolute URL without decoding or escaping anything and without removing dot
-/// segments. Any scheme is accepted. Returns false when the URL is malformed or a part is
-/// longer than its limit, with the reason in *errorNumber (a CURLUcode, on Windows the
-/// GetLastError number of InternetCrackUrlW, or urlPartTooLongError); parts is then
-/// unspecified.
-bool splitUrl(const std::u16string &url, UrlParts &parts, int &errorNumber);
+/// segments. Any scheme is accepted. When the URL is malformed or a part is longer than its
+/// limit, the reason is in errorNumber (a CURLUcode, on Windows the GetLastError number of
+/// InternetCrackUrlW, or urlPartTooLongError). parts is unspecified unless the URL was split.
+[[nodiscard]] UrlSplitResult splitUrl(const std::u16string &url, UrlParts &parts, int &errorNumber);

@@ -15,8 +15,8 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 "$cmake" --install "$build" --component Runtime --prefix "$prefix" >/dev/null
 docs=share/doc/$package
-expected=$(printf '%s\n' "bin/$program" $docs/LICENSE $docs/THIRD-PARTY-NOTICES.md \
-    $docs/THIRD-PARTY-LICENSES.txt | sort)
+expected=$(printf '%s\n' "bin/$program" "$docs/LICENSE" "$docs/THIRD-PARTY-NOTICES.md" \
+    "$docs/THIRD-PARTY-LICENSES.txt" | sort)
 found=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 [ "$found" = "$expected" ] || { echo "FAIL: installed files:"$'\n'"$found" >&2; exit 1; }
 grep -q "The Orvane crash reporter developers" "$prefix/$docs/LICENSE"

@@ -172,8 +172,8 @@ TEST_P(ProgramStops, afterServingOnSignal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramStops, testing::Values(SIGINT, SIGTERM),
-                         [](const testing::TestParamInfo<int> &info) {
-                             return info.param == SIGINT ? "SIGINT" : "SIGTERM";
+                         [](const testing::TestParamInfo<int> &row) {
+                             return row.param == SIGINT ? "SIGINT" : "SIGTERM";
                          });
 
 TEST(Program, dropsAnUploadStillTricklingAfterTheStopGrace)

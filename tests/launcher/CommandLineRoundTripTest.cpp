@@ -64,7 +64,7 @@ TEST_P(CommandLineRoundTrip, splitsBackIntoTheSameArguments)
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, CommandLineRoundTrip, testing::ValuesIn(argumentCases()),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 // A dump named at crash time is converted and quoted again at the start, in the room prepare
 // reserved: spaces, a trailing backslash and letters outside any code page arrive intact.

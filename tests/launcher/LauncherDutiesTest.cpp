@@ -184,7 +184,7 @@ TEST_P(HostStateRow, staysBehindWithTheHost)
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, HostStateRow, testing::ValuesIn(hostStates),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 // True while the process has not ended; it stays unwaited for.
 bool isRunning(long pid)
@@ -248,7 +248,7 @@ TEST_P(EndingTest, waitGivesTheExitCodeOr128PlusTheSignal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, EndingTest, testing::ValuesIn(endings),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(LauncherTest, givesAnExplicitEnvironmentWhole)
 {

@@ -168,7 +168,7 @@ TEST_P(RefusedSetupTest, givesItsReasonAndNoLauncher)
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, RefusedSetupTest, testing::ValuesIn(refusedSetups),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(LauncherTest, nullPointersAreRefused)
 {
@@ -263,7 +263,7 @@ TEST_P(TooLongDumpTextTest, startsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, TooLongDumpTextTest, testing::ValuesIn(tooLongDumpTexts),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 struct FailedStart
 {
@@ -327,6 +327,6 @@ TEST_P(FailedStartTest, reportsTheSystemsErrorAndLeavesTheLauncherAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, FailedStartTest, testing::ValuesIn(failedStarts),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

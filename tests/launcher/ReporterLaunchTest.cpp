@@ -197,7 +197,7 @@ TEST_P(ArgumentRoundTrip, reachesTheDialogUnchanged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, ArgumentRoundTrip, testing::ValuesIn(argumentCases()),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 // --- A host that crashes: everything below runs in the death test's child. ---
 
@@ -300,6 +300,6 @@ const CrashingHost crashingHosts[] = {{"standard_descriptors_open", false},
                                       {"standard_input_and_output_closed", true}};
 
 INSTANTIATE_TEST_SUITE_P(Launcher, CrashLaunch, testing::ValuesIn(crashingHosts),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

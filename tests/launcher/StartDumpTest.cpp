@@ -71,6 +71,6 @@ TEST_P(StartDumpTest, givesTheReporterTheNamesOfThisCrash)
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, StartDumpTest, testing::ValuesIn(dumpNamings),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

@@ -71,6 +71,6 @@ TEST_P(WindowsJobTest, reporterLeavesTheHostsJobWhereAllowed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, WindowsJobTest, testing::ValuesIn(jobCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

@@ -120,6 +120,6 @@ TEST_P(WindowsReporter, removesTheReportFileItsArgumentsName)
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, WindowsReporter, testing::ValuesIn(reportPaths),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

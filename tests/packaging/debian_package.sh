@@ -58,18 +58,19 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 cp "$deb" "$root/tmp/"
 # A mount namespace of its own, so the root's /proc goes away with the test.
 in_root() {
+    # shellcheck disable=SC2016 # expanded by the inner sh, with the root as its $0
     unshare --mount --fork sh -c 'mount -t proc proc "$0/proc" && exec chroot "$0" "$@"' "$root" \
         env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 "$@"
 }
-in_root apt-get update -qq >"$scratch/apt.log" 2>&1 &&
+{ in_root apt-get update -qq >"$scratch/apt.log" 2>&1 &&
     in_root apt-get install -y -qq --no-install-recommends "/tmp/$(basename "$deb")" \
-        >>"$scratch/apt.log" 2>&1 ||
+        >>"$scratch/apt.log" 2>&1; } ||
     { cat "$scratch/apt.log" >&2; echo "FAIL: apt-get install of the package" >&2; exit 1; }
 
 status=0
 output=$(in_root "$program" --help 2>&1) || status=$?
 expected="usage: $program PRODUCT VERSION OS LANGUAGE DUMP_DIRECTORY DUMP_NAME [DESCRIPTION [UPLOAD_FLAG]]"
-[ "$status" -eq 1 ] && [ "$output" = "$expected" ] ||
+{ [ "$status" -eq 1 ] && [ "$output" = "$expected" ]; } ||
     { echo "FAIL: $program --help gave exit code $status and:"$'\n'"$output" >&2; exit 1; }
 libraries=$(in_root ldconfig -p)
 grep -q "^[[:space:]]*$curl " <<<"$libraries" ||

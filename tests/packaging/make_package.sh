@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # Sourced by the package tests. make_package CPACK BUILD_DIR GENERATOR FOLDER FILE_PATTERN runs
 # CPack's generator on a build into FOLDER and prints the path of the package whose file name
 # matches the pattern; it ends the test when CPack fails or makes no such file.

@@ -27,7 +27,7 @@ TEST_P(SplitUrl, GivesSchemeHostPortAndTarget)
     const SplitCase &row = GetParam();
     UrlParts parts;
     int error = -1;
-    ASSERT_TRUE(splitUrl(u16(row.url), parts, error)) << error;
+    ASSERT_EQ(splitUrl(u16(row.url), parts, error), UrlSplitResult::Split) << error;
     EXPECT_EQ(parts.scheme, u16(row.scheme));
     EXPECT_EQ(parts.host, u16(row.host));
     EXPECT_EQ(parts.port, row.port);
@@ -71,7 +71,7 @@ TEST_P(SplitUrlFailure, GivesAnErrorNumber)
 {
     UrlParts parts;
     int error = 0;
-    EXPECT_FALSE(splitUrl(u16(GetParam().url), parts, error));
+    EXPECT_EQ(splitUrl(u16(GetParam().url), parts, error), UrlSplitResult::Malformed);
     if (GetParam().tooLong)
         EXPECT_EQ(error, urlPartTooLongError);
     else
@@ -94,7 +94,8 @@ TEST(SplitUrl, NulInsideIsMalformed)
 {
     UrlParts parts;
     int error = 0;
-    EXPECT_FALSE(splitUrl(std::u16string(u"http://h/\0x", 11), parts, error));
+    EXPECT_EQ(splitUrl(std::u16string(u"http://h/\0x", 11), parts, error),
+              UrlSplitResult::Malformed);
     EXPECT_NE(error, 0);
 }
 

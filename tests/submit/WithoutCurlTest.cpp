@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-// A machine without a loadable libcurl: every upload fails like an unreachable server, with
-// the split's diagnostic line, and nothing crashes.
+// A machine without a loadable libcurl: every upload fails like an unreachable server, as
+// no-http-client, and nothing crashes. No URL was split, so standard output gets no error
+// number.
 #include "TextHelpers.h"
 
 #include <FormUpload.h>
 #include <ReportDispatcher.h>
 #include <TestFiles.h>
-#include <UrlSplit.h>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ TEST(WithoutCurl, UploadFailsWithTheDiagnosticLine)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(FormUpload::postForm(u"http://127.0.0.1:9/upload.php", {{u"prod", u"Demo"}}, files,
                                       &reply, &status, {}, &failure));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::to_string(curlUnavailableError) + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(reply, u"untouched");
     EXPECT_EQ(failure.kind, FailureKind::NoHttpClient);

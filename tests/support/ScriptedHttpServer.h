@@ -30,8 +30,8 @@ public:
 
     struct Script
     {
-        Script(std::string reply = {}, Ending ending = Ending::Close)
-            : reply(std::move(reply)), ending(ending)
+        Script(std::string reply_ = {}, Ending ending_ = Ending::Close)
+            : reply(std::move(reply_)), ending(ending_)
         {}
         /// The reply, then filler over and over until the peer goes.
         static Script endless(std::string reply, std::string filler)

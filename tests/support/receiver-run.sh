@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # Sourced by the tests that upload to the real crashcollector: a work folder that goes at exit,
 # fail, the receiver storing into $work/reports, and the checks of what it stored.
 
 work=$(mktemp -d)
 collector_pid=
 cleanup() {
-    [ -n "$collector_pid" ] && kill "$collector_pid" 2>/dev/null || true
+    if [ -n "$collector_pid" ]; then kill "$collector_pid" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// The URL split where libcurl is the HTTP client, by libcurl's own URL parser.
 #include "UrlSplit.h"
 
 #include "CurlLibrary.h"
@@ -47,14 +48,12 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
 
 } // namespace
 
-bool splitUrl(const std::u16string &url, UrlParts &parts, int &errorNumber)
+UrlSplitResult splitUrl(const std::u16string &url, UrlParts &parts, int &errorNumber)
 {
     const std::string text = utf16ToUtf8(url);
     const CurlLibrary *const curl = curlLibrary();
-    if (!curl) {
-        errorNumber = curlUnavailableError;
-        return false;
-    }
+    if (!curl)
+        return UrlSplitResult::NoHttpClient;
     const std::unique_ptr<CURLU, UrlCleanup> handle(curl->urlNew());
     CURLUcode rc = handle ? CURLUE_OK : CURLUE_OUT_OF_MEMORY;
     if (rc == CURLUE_OK && text.find('\0') != std::string::npos)
@@ -79,7 +78,7 @@ bool splitUrl(const std::u16string &url, UrlParts &parts, int &errorNumber)
         rc = getPart(*curl, handle.get(), CURLUPART_QUERY, 0, query);
     if (rc != CURLUE_OK) {
         errorNumber = rc;
-        return false;
+        return UrlSplitResult::Malformed;
     }
     // libcurl hands the scheme back in lower case; the caller compares it as written.
     const std::string_view written = std::string_view(text).substr(0, scheme.size());
@@ -95,7 +94,7 @@ bool splitUrl(const std::u16string &url, UrlParts &parts, int &errorNumber)
     if (parts.scheme.size() > maxSchemeUnits || parts.host.size() > maxHostUnits ||
         parts.target.size() > maxTargetUnits) {
         errorNumber = urlPartTooLongError;
-        return false;
+        return UrlSplitResult::Malformed;
     }
-    return true;
+    return UrlSplitResult::Split;
 }
