@@ -26,6 +26,7 @@ scratch=$(mktemp -d)
 server=
 lock=
 command=
+# shellcheck disable=SC2317 # reached through the EXIT trap
 stop() {
     if [ -n "$server" ]; then
         kill "$server" 2>/dev/null || true
