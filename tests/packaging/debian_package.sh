@@ -56,11 +56,17 @@ mkdir "$root"
 tar -C "$root" -xf "$base"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 cp "$deb" "$root/tmp/"
-# A mount namespace of its own, so the root's /proc goes away with the test.
+# A mount namespace of its own, so the root's /proc goes away with the test. Where the machine's
+# own root is no mount point (a machine that is itself a chroot), the namespace's mounts cannot
+# be made private: it then keeps the parent's propagation, and the /proc is unmounted on the way
+# out.
+propagation=private
+unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
 in_root() {
     # shellcheck disable=SC2016 # expanded by the inner sh, with the root as its $0
-    unshare --mount --fork sh -c 'mount -t proc proc "$0/proc" && exec chroot "$0" "$@"' "$root" \
-        env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 "$@"
+    unshare --mount --propagation "$propagation" --fork sh -c \
+        'mount -t proc proc "$0/proc" || exit 1; status=0; chroot "$0" "$@" || status=$?; umount "$0/proc"; exit $status' \
+        "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 "$@"
 }
 { in_root apt-get update -qq >"$scratch/apt.log" 2>&1 &&
     in_root apt-get install -y -qq --no-install-recommends "/tmp/$(basename "$deb")" \
