@@ -18,6 +18,9 @@ if(NOT not_git AND top STREQUAL source_dir)
 else()
     set(staging ${binary_dir}/source/staging)
     file(REMOVE_RECURSE ${staging})
+    # Links are taken as they are, never followed: a build's Wine prefix links its drive Z: to
+    # the whole file system.
+    cmake_policy(SET CMP0009 NEW)
     file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${source_dir} ${source_dir}/*)
     foreach(file ${files})
         if(file MATCHES "^(build|\\.git)/" OR "${source_dir}/${file}" MATCHES "^${binary_dir}/")

@@ -48,8 +48,11 @@ while [ -z "$number" ] && [ "$candidate" -lt 200 ]; do
     # xvfb-run see the number as taken while the script runs.
     if (set -C && printf '%10d\n' $$ >"/tmp/.X$candidate-lock") 2>/dev/null; then
         lock=/tmp/.X$candidate-lock
-        Xvfb ":$candidate" -nolock -displayfd 3 -screen 0 "$screen" -nolisten tcp -nolisten unix \
-            3>"$scratch/display" >/dev/null 2>"$scratch/server.log" &
+        # -noreset: by default the server resets when its last client goes (the accessibility
+        # bus's launcher is one, just before the program connects) and refuses connections
+        # meanwhile; a display that serves one test has no use for a reset.
+        Xvfb ":$candidate" -nolock -noreset -displayfd 3 -screen 0 "$screen" -nolisten tcp \
+            -nolisten unix 3>"$scratch/display" >/dev/null 2>"$scratch/server.log" &
         server=$!
         read -r number <"$scratch/display" || true
         if [ -z "$number" ]; then
