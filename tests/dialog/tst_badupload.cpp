@@ -6,6 +6,7 @@
 // root reads and writes whatever the file modes say.
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
+#include "ReporterArguments.h"
 #include "TestFiles.h"
 #include "ZCrashReporter.h"
 
@@ -169,14 +170,14 @@ private slots:
             return;
         const QStringList before = everythingUnder(at.run);
 
-        UploadTarget target;
-        target.reportUrl = QString::fromStdString(server->url("/upload.php")).toStdU16String();
-        target.checkpointPath = checkpointPath.toStdU16String();
-        target.transfer.connectTimeoutSeconds = 5;
-        target.transfer.stallTimeoutSeconds = 5;
-        auto reporter = std::make_unique<ZCrashReporter>(
-            QStringLiteral("Orvane Studio"), QStringLiteral("4.2.1"), QStringLiteral("Linux"),
-            QStringLiteral("en"), at.dumpDirectory, dumpName, QString(), true, target);
+        ReporterArguments arguments;
+        arguments.dumpDirectory = at.dumpDirectory;
+        arguments.dumpName = dumpName;
+        arguments.uploadTarget = uploadTargetAt(server->url("/upload.php"));
+        arguments.uploadTarget.checkpointPath = checkpointPath.toStdU16String();
+        arguments.uploadTarget.transfer.connectTimeoutSeconds = 5;
+        arguments.uploadTarget.transfer.stallTimeoutSeconds = 5;
+        auto reporter = makeReporter(arguments);
         auto *upload = reporter->findChild<QPushButton *>(QStringLiteral("uploadButton"));
         QVERIFY(upload);
 

@@ -5,6 +5,7 @@
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
 #include "ReportPath.h"
+#include "ReporterArguments.h"
 #include "TestFiles.h"
 #include "WidgetLookup.h"
 #include "ZCrashReporter.h"
@@ -28,25 +29,9 @@
 
 namespace {
 
-struct Arguments
+ReporterArguments withUploads(bool allowed)
 {
-    QString dumpDirectory = QStringLiteral("/var/reports");
-    QString dumpName = QStringLiteral("abc");
-    QString description;
-    bool uploadsAllowed = true;
-};
-
-std::unique_ptr<ZCrashReporter> makeReporter(const Arguments &arguments)
-{
-    return std::make_unique<ZCrashReporter>(
-        QStringLiteral("Orvane Studio"), QStringLiteral("4.2.1"), QStringLiteral("Linux"),
-        QStringLiteral("en"), arguments.dumpDirectory, arguments.dumpName, arguments.description,
-        arguments.uploadsAllowed);
-}
-
-Arguments withUploads(bool allowed)
-{
-    Arguments arguments;
+    ReporterArguments arguments;
     arguments.uploadsAllowed = allowed;
     return arguments;
 }
@@ -229,7 +214,7 @@ private slots:
         QFETCH(QString, shown);
         QCOMPARE(reportFilePath(dumpDirectory, dumpName), path);
 
-        Arguments arguments;
+        ReporterArguments arguments;
         arguments.dumpDirectory = dumpDirectory;
         arguments.dumpName = dumpName;
         const auto reporter = makeReporter(arguments);
@@ -256,7 +241,7 @@ private slots:
         QFETCH(QString, description);
         QFETCH(QString, plainText);
         QFETCH(bool, firstWordBold);
-        Arguments arguments;
+        ReporterArguments arguments;
         arguments.description = description;
         const auto reporter = makeReporter(arguments);
         QTextDocument *document =
@@ -395,7 +380,7 @@ private slots:
         if (!removed.isEmpty())
             touch(removed);
 
-        Arguments arguments;
+        ReporterArguments arguments;
         arguments.dumpDirectory = dumpDirectory;
         arguments.dumpName = dumpName;
         arguments.uploadsAllowed = uploadsAllowed;
@@ -422,7 +407,7 @@ private slots:
         QVERIFY(QDir(temporary.path()).mkpath(QStringLiteral("a/b")));
         touch(temporary.filePath(QStringLiteral("a/b/abc.dmp")));
         const WorkingDirectory inside(temporary.filePath(QStringLiteral("a")).toStdString());
-        Arguments arguments;
+        ReporterArguments arguments;
         arguments.dumpDirectory = QStringLiteral("b");
         makeReporter(arguments).reset();
         QVERIFY(!QFile::exists(temporary.filePath(QStringLiteral("a/b/abc.dmp"))));

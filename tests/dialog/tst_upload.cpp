@@ -6,6 +6,7 @@
 #include "HeldKeyFilter.h"
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
+#include "ReporterArguments.h"
 #include "TestFiles.h"
 #include "TestReceiver.h"
 #include "WidgetLookup.h"
@@ -174,13 +175,17 @@ private:
     std::unique_ptr<ZCrashReporter> makeReporter(const std::string &url,
                                                  const QString &description = QString())
     {
-        UploadTarget target = UploadTarget::builtIn();
-        target.reportUrl = QString::fromStdString(url).toStdU16String();
-        target.transfer.connectTimeoutSeconds = 5;
-        target.transfer.stallTimeoutSeconds = 5;
-        return std::make_unique<ZCrashReporter>(
-            productName, QStringLiteral("2.4.1"), QStringLiteral("Linux 6.1 x86_64"),
-            QStringLiteral("en"), dumpDirectory(), dumpName, description, true, target);
+        ReporterArguments arguments;
+        arguments.productName = productName;
+        arguments.productVersion = QStringLiteral("2.4.1");
+        arguments.operatingSystem = QStringLiteral("Linux 6.1 x86_64");
+        arguments.dumpDirectory = dumpDirectory();
+        arguments.dumpName = dumpName;
+        arguments.description = description;
+        arguments.uploadTarget = uploadTargetAt(url);
+        arguments.uploadTarget.transfer.connectTimeoutSeconds = 5;
+        arguments.uploadTarget.transfer.stallTimeoutSeconds = 5;
+        return ::makeReporter(arguments);
     }
 
     // Presses Upload and returns the box it brought up; a missing box fails the test.
