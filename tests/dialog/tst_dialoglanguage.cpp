@@ -34,58 +34,34 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("catalogue");
-        QTest::newRow("language") << "de"
-                                  << "de";
-        QTest::newRow("underscore region") << "de_DE"
-                                           << "de";
-        QTest::newRow("hyphen region") << "de-DE"
-                                       << "de";
-        QTest::newRow("capitals") << "DE"
-                                  << "de";
-        QTest::newRow("another region") << "de_AT"
-                                        << "de";
-        QTest::newRow("locale name with codeset") << "de_DE.UTF-8"
-                                                  << "de";
-        QTest::newRow("locale name with modifier") << "de_DE@euro"
-                                                   << "de";
-        QTest::newRow("tag with variant") << "de-DE-1996"
-                                          << "de";
-        QTest::newRow("other language") << "fr"
-                                        << "fr";
-        QTest::newRow("mixed case region") << "FR-fr"
-                                           << "fr";
-        QTest::newRow("region catalogue first") << "pt-BR"
-                                                << "pt_BR";
-        QTest::newRow("region catalogue, lower case") << "pt_br"
-                                                      << "pt_BR";
-        QTest::newRow("region without its catalogue") << "pt_PT"
-                                                      << "";
-        QTest::newRow("language of a region catalogue only") << "pt"
-                                                             << "";
-        QTest::newRow("no catalogue") << "en"
-                                      << "";
-        QTest::newRow("no catalogue, region") << "en_US"
-                                              << "";
-        QTest::newRow("empty") << ""
-                               << "";
-        QTest::newRow("C locale") << "C"
-                                  << "";
-        QTest::newRow("one letter") << "d"
-                                    << "";
-        QTest::newRow("language name") << "Deutsch"
-                                       << "";
-        QTest::newRow("three-letter code") << "deu"
-                                           << "";
-        QTest::newRow("leading space") << " de"
-                                       << "";
-        QTest::newRow("trailing separator") << "de_"
-                                            << "";
-        QTest::newRow("leading separator") << "-de"
-                                           << "";
-        QTest::newRow("path") << "../de"
-                              << "";
-        QTest::newRow("non-ASCII letters") << "dé"
-                                           << "";
+        // clang-format off
+        QTest::newRow("language")                            << "de"          << "de";
+        QTest::newRow("underscore region")                   << "de_DE"       << "de";
+        QTest::newRow("hyphen region")                       << "de-DE"       << "de";
+        QTest::newRow("capitals")                            << "DE"          << "de";
+        QTest::newRow("another region")                      << "de_AT"       << "de";
+        QTest::newRow("locale name with codeset")            << "de_DE.UTF-8" << "de";
+        QTest::newRow("locale name with modifier")           << "de_DE@euro"  << "de";
+        QTest::newRow("tag with variant")                    << "de-DE-1996"  << "de";
+        QTest::newRow("other language")                      << "fr"          << "fr";
+        QTest::newRow("mixed case region")                   << "FR-fr"       << "fr";
+        QTest::newRow("region catalogue first")              << "pt-BR"       << "pt_BR";
+        QTest::newRow("region catalogue, lower case")        << "pt_br"       << "pt_BR";
+        QTest::newRow("region without its catalogue")        << "pt_PT"       << "";
+        QTest::newRow("language of a region catalogue only") << "pt"          << "";
+        QTest::newRow("no catalogue")                        << "en"          << "";
+        QTest::newRow("no catalogue, region")                << "en_US"       << "";
+        QTest::newRow("empty")                               << ""            << "";
+        QTest::newRow("C locale")                            << "C"           << "";
+        QTest::newRow("one letter")                          << "d"           << "";
+        QTest::newRow("language name")                       << "Deutsch"     << "";
+        QTest::newRow("three-letter code")                   << "deu"         << "";
+        QTest::newRow("leading space")                       << " de"         << "";
+        QTest::newRow("trailing separator")                  << "de_"         << "";
+        QTest::newRow("leading separator")                   << "-de"         << "";
+        QTest::newRow("path")                                << "../de"       << "";
+        QTest::newRow("non-ASCII letters")                   << "dé"          << "";
+        // clang-format on
     }
     void matchingCatalogue()
     {

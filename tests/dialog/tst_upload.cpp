@@ -284,16 +284,12 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("description");
         QTest::addColumn<QByteArray>("comments");
-        QTest::newRow("nothing typed") << QString() << QString() << QByteArray("\n");
-        QTest::newRow("spaces kept")
-            << QStringLiteral(" a@b.c  ") << QStringLiteral(" x ") << QByteArray(" a@b.c  \n x ");
-        QTest::newRow("rich description as plain text")
-            << QStringLiteral("a@b.c") << QStringLiteral("<p>It <b>crashed</b></p><p>again</p>")
-            << QByteArray("a@b.c\nIt crashed\nagain");
-        QTest::newRow("non-ASCII as UTF-8")
-            << QStringLiteral("zoë@example.org") << QStringLiteral("Ça a planté")
-            << QByteArray("zo\xc3\xab@example.org\n\xc3\x87"
-                          "a a plant\xc3\xa9");
+        // clang-format off
+        QTest::newRow("nothing typed")                  << QString()                         << QString()                                              << QByteArray("\n");
+        QTest::newRow("spaces kept")                    << QStringLiteral(" a@b.c  ")        << QStringLiteral(" x ")                                  << QByteArray(" a@b.c  \n x ");
+        QTest::newRow("rich description as plain text") << QStringLiteral("a@b.c")           << QStringLiteral("<p>It <b>crashed</b></p><p>again</p>") << QByteArray("a@b.c\nIt crashed\nagain");
+        QTest::newRow("non-ASCII as UTF-8")             << QStringLiteral("zoë@example.org") << QStringLiteral("Ça a planté")                          << QByteArray("zo\xc3\xab@example.org\n\xc3\x87" "a a plant\xc3\xa9");
+        // clang-format on
     }
 
     void commentsText()
@@ -416,10 +412,10 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QMessageBox::Icon>("icon");
         QTest::addColumn<QString>("text");
-        QTest::newRow("success: the reply as it came")
-            << 200 << QMessageBox::Information << QStringLiteral("stored");
-        QTest::newRow("failure: the warning")
-            << 500 << QMessageBox::Warning << QStringLiteral("[ZCrashReporter]") + warningText;
+        // clang-format off
+        QTest::newRow("success: the reply as it came") << 200 << QMessageBox::Information << QStringLiteral("stored");
+        QTest::newRow("failure: the warning")          << 500 << QMessageBox::Warning     << QStringLiteral("[ZCrashReporter]") + warningText;
+        // clang-format on
     }
     void messageBoxTextsGoThroughTheTranslator()
     {
