@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTextCodec>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -25,7 +26,43 @@ QString asProgramReadsIt(const QString &argument)
     return QString::fromUtf8(argument.toLatin1());
 }
 
+/// What a row prepares in work before the run, beside the report file WORK/crash-1.dmp, given
+/// the arguments the program gets; it fails the test when it cannot.
+using SetUp = std::function<void(const QTemporaryDir &work, const QStringList &arguments,
+                                 RunOptions &options)>;
+
+void nothingMore(const QTemporaryDir &, const QStringList &, RunOptions &) {}
+
+void dumpInTheNamedDirectory(const QTemporaryDir &, const QStringList &arguments, RunOptions &)
+{
+    QVERIFY(QDir().mkpath(arguments[4]));
+    touch(arguments[4] + QStringLiteral("/crash-1.dmp"));
+}
+
+void folderDump(const QTemporaryDir &work, const QStringList &, RunOptions &)
+{
+    QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("folder.dmp"))));
+}
+
+void unreadableDump(const QTemporaryDir &work, const QStringList &, RunOptions &options)
+{
+    QVERIFY(QFile::setPermissions(work.filePath(QStringLiteral("crash-1.dmp")), {}));
+    options.unprivileged = true;
+}
+
+void readOnlyWorkingDirectory(const QTemporaryDir &work, const QStringList &, RunOptions &options)
+{
+    options.workingDirectory = work.filePath(QStringLiteral("read-only"));
+    QVERIFY(QDir().mkpath(options.workingDirectory));
+    QVERIFY(QFile::setPermissions(options.workingDirectory,
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                      QFileDevice::ReadOther | QFileDevice::ExeOther));
+    options.unprivileged = true;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(SetUp)
 
 class BadArgumentsTest : public QObject
 {
@@ -62,7 +99,7 @@ private slots:
         // changes it. "remaining" is the file or folder that must still be there afterwards,
         // "removed" the one that must be gone.
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<SetUp>("setUp");
         QTest::addColumn<QString>("remaining");
         QTest::addColumn<QString>("removed");
 
@@ -72,46 +109,34 @@ private slots:
         invalidTexts[0] = QStringLiteral("Orvane \xff\xfe Studio \xc3");
         invalidTexts[1] = QStringLiteral("4.\xc0\xaf");
         invalidTexts[6] = QStringLiteral("It \xed\xa0\x80 froze \xf4\x90\x80\x80");
-        QTest::newRow("invalid UTF-8 in the texts")
-            << invalidTexts << QString() << QString() << QStringLiteral("WORK/crash-1.dmp");
-
         QStringList invalidDirectory = plain;
         invalidDirectory[4] = QStringLiteral("WORK/caf\xe9 \xff");
-        // The path the program forms names another file, so the real one stays.
-        QTest::newRow("invalid UTF-8 in the dump directory")
-            << invalidDirectory << QStringLiteral("invalid directory")
-            << QStringLiteral("WORK/caf\xe9 \xff/crash-1.dmp") << QString();
-
         QStringList huge = plain;
         for (const int position : {0, 1, 2, 3, 6})
             huge[position] = QString(longestArgument, QLatin1Char("abcdefg"[position]));
         huge << QString(longestArgument, QLatin1Char('x')) << QString(longestArgument, 'y')
              << QString(longestArgument, 'z') << QString(longestArgument, 'w'); // ignored
-        QTest::newRow("1 MiB of arguments, each as long as Linux allows")
-            << huge << QString() << QString() << QStringLiteral("WORK/crash-1.dmp");
-
         QStringList missingDirectory = plain;
         missingDirectory[4] = QStringLiteral("WORK/no such folder");
-        QTest::newRow("dump directory that does not exist")
-            << missingDirectory << QString() << QStringLiteral("WORK/crash-1.dmp") << QString();
-
         QStringList dumpIsAFolder = plain;
         dumpIsAFolder[5] = QStringLiteral("folder");
-        QTest::newRow("dump that is a directory") << dumpIsAFolder << QStringLiteral("folder dump")
-                                                  << QStringLiteral("WORK/folder.dmp") << QString();
 
-        // Removing needs only the directory's permission, not the file's.
-        QTest::newRow("unreadable dump") << plain << QStringLiteral("unreadable dump") << QString()
-                                         << QStringLiteral("WORK/crash-1.dmp");
-
-        QTest::newRow("read-only working directory")
-            << plain << QStringLiteral("read-only working directory") << QString()
-            << QStringLiteral("WORK/crash-1.dmp");
+        // The path the program forms from an invalid directory names another file, so the
+        // real one stays. Removing needs only the directory's permission, not the file's.
+        // clang-format off
+        QTest::newRow("invalid UTF-8 in the texts")                       << invalidTexts     << SetUp(nothingMore)              << QString()                                   << "WORK/crash-1.dmp";
+        QTest::newRow("invalid UTF-8 in the dump directory")              << invalidDirectory << SetUp(dumpInTheNamedDirectory)  << QStringLiteral("WORK/caf\xe9 \xff/crash-1.dmp") << QString();
+        QTest::newRow("1 MiB of arguments, each as long as Linux allows") << huge             << SetUp(nothingMore)              << QString()                                   << "WORK/crash-1.dmp";
+        QTest::newRow("dump directory that does not exist")               << missingDirectory << SetUp(nothingMore)              << "WORK/crash-1.dmp"                          << QString();
+        QTest::newRow("dump that is a directory")                         << dumpIsAFolder    << SetUp(folderDump)               << "WORK/folder.dmp"                           << QString();
+        QTest::newRow("unreadable dump")                                  << plain            << SetUp(unreadableDump)           << QString()                                   << "WORK/crash-1.dmp";
+        QTest::newRow("read-only working directory")                      << plain            << SetUp(readOnlyWorkingDirectory) << QString()                                   << "WORK/crash-1.dmp";
+        // clang-format on
     }
     void startsShowsAndCloses()
     {
         QFETCH(QStringList, arguments);
-        QFETCH(QString, setUp);
+        QFETCH(SetUp, setUp);
         QFETCH(QString, remaining);
         QFETCH(QString, removed);
         arguments.replaceInStrings(QRegularExpression(QStringLiteral("^WORK")), work->path());
@@ -119,22 +144,9 @@ private slots:
         removed.replace(QRegularExpression(QStringLiteral("^WORK")), work->path());
 
         RunOptions options;
-        if (setUp == QLatin1String("invalid directory")) {
-            QVERIFY(QDir().mkpath(arguments[4]));
-            touch(arguments[4] + QStringLiteral("/crash-1.dmp"));
-        } else if (setUp == QLatin1String("folder dump")) {
-            QVERIFY(QDir().mkpath(work->filePath(QStringLiteral("folder.dmp"))));
-        } else if (setUp == QLatin1String("unreadable dump")) {
-            QVERIFY(QFile::setPermissions(work->filePath(QStringLiteral("crash-1.dmp")), {}));
-            options.unprivileged = true;
-        } else if (setUp == QLatin1String("read-only working directory")) {
-            options.workingDirectory = work->filePath(QStringLiteral("read-only"));
-            QVERIFY(QDir().mkpath(options.workingDirectory));
-            QVERIFY(QFile::setPermissions(options.workingDirectory,
-                                          QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                              QFileDevice::ReadOther | QFileDevice::ExeOther));
-            options.unprivileged = true;
-        }
+        setUp(*work, arguments, options);
+        if (QTest::currentTestFailed())
+            return;
         if (options.unprivileged && !canRunUnprivileged())
             QSKIP("running as root without setpriv: root reads and writes whatever the modes say");
 

@@ -6,6 +6,7 @@
 // root reads and writes whatever the file modes say.
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
+#include "ReporterArguments.h"
 #include "TestFiles.h"
 #include "ZCrashReporter.h"
 
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -41,7 +44,67 @@ void makeReadOnly(const QString &path)
         qFatal("cannot make %s read-only", qPrintable(path));
 }
 
+/// Where a row's set-up works: the dialog reads the report from dumpDirectory, and its
+/// working directory, where the checkpoint goes, is run.
+struct Places
+{
+    QString dumpDirectory;
+    QString dumpPath;
+    QString run;
+};
+
+/// What a row changes before Upload is pressed; it fails the test when it cannot.
+using SetUp = std::function<void(Places &)>;
+
+void missingDumpDirectory(Places &at)
+{
+    at.dumpDirectory += QStringLiteral("/no such folder");
+}
+
+void folderDump(Places &at)
+{
+    QVERIFY(QFile::remove(at.dumpPath));
+    QVERIFY(QDir().mkdir(at.dumpPath));
+}
+
+void unreadableDump(Places &at)
+{
+    QVERIFY(QFile::setPermissions(at.dumpPath, {}));
+}
+
+void folderCheckpoint(Places &at)
+{
+    QVERIFY(QDir(at.run).mkdir(QStringLiteral("checkpoint")));
+}
+
+void lockedCheckpointFolder(Places &at)
+{
+    QVERIFY(QDir(at.run).mkdir(QStringLiteral("locked")));
+    makeReadOnly(at.run + QStringLiteral("/locked"));
+}
+
+void readOnlyWorkingDirectory(Places &at)
+{
+    makeReadOnly(at.run);
+}
+
+/// Every file and folder under path, folders marked with a trailing '/'.
+QStringList everythingUnder(const QString &path)
+{
+    QStringList names;
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next().mid(path.size() + 1);
+        names << (it.fileInfo().isDir() ? name + QLatin1Char('/') : name);
+    }
+    names.sort();
+    return names;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(SetUp)
 
 class BadUploadTest : public QObject
 {
@@ -75,61 +138,46 @@ private slots:
     void endsInItsMessageBox_data()
     {
         // The upload target's checkpoint path is relative to the working directory WORK/run.
-        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<SetUp>("setUp");
         QTest::addColumn<QString>("checkpointPath");
         QTest::addColumn<bool>("sent");
         QTest::addColumn<bool>("needsUnprivileged");
+        QTest::addColumn<bool>("dumpStays"); // a report that is a folder is not removed
 
-        QTest::newRow("dump directory that does not exist") << "missing directory"
-                                                            << "checkpoint" << false << false;
-        QTest::newRow("dump that is a directory") << "folder dump"
-                                                  << "checkpoint" << false << false;
-        QTest::newRow("unreadable dump") << "unreadable dump"
-                                         << "checkpoint" << false << true;
-        QTest::newRow("checkpoint that is a directory") << "folder checkpoint"
-                                                        << "checkpoint" << true << false;
-        QTest::newRow("checkpoint in a directory that cannot be written")
-            << "locked checkpoint"
-            << "locked/checkpoint" << true << true;
-        QTest::newRow("read-only working directory") << "read-only working directory"
-                                                     << "checkpoint" << true << true;
+        // clang-format off
+        QTest::newRow("dump directory that does not exist")                << SetUp(missingDumpDirectory)     << "checkpoint"        << false << false << false;
+        QTest::newRow("dump that is a directory")                          << SetUp(folderDump)               << "checkpoint"        << false << false << true;
+        QTest::newRow("unreadable dump")                                   << SetUp(unreadableDump)           << "checkpoint"        << false << true  << false;
+        QTest::newRow("checkpoint that is a directory")                    << SetUp(folderCheckpoint)         << "checkpoint"        << true  << false << false;
+        QTest::newRow("checkpoint in a directory that cannot be written")  << SetUp(lockedCheckpointFolder)   << "locked/checkpoint" << true  << true  << false;
+        QTest::newRow("read-only working directory")                       << SetUp(readOnlyWorkingDirectory) << "checkpoint"        << true  << true  << false;
+        // clang-format on
     }
     void endsInItsMessageBox()
     {
-        QFETCH(QString, setUp);
+        QFETCH(SetUp, setUp);
         QFETCH(QString, checkpointPath);
         QFETCH(bool, sent);
         QFETCH(bool, needsUnprivileged);
+        QFETCH(bool, dumpStays);
         if (needsUnprivileged && !unprivileged())
             QSKIP("running as root without setpriv: root reads and writes whatever the modes say");
 
-        QString dumpDirectory = work->filePath(QStringLiteral("dumps"));
-        const QString run = work->filePath(QStringLiteral("run"));
-        if (setUp == QLatin1String("missing directory")) {
-            dumpDirectory = work->filePath(QStringLiteral("no such folder"));
-        } else if (setUp == QLatin1String("folder dump")) {
-            QVERIFY(QFile::remove(dumpPath()));
-            QVERIFY(QDir().mkdir(dumpPath()));
-        } else if (setUp == QLatin1String("unreadable dump")) {
-            QVERIFY(QFile::setPermissions(dumpPath(), {}));
-        } else if (setUp == QLatin1String("folder checkpoint")) {
-            QVERIFY(QDir(run).mkdir(QStringLiteral("checkpoint")));
-        } else if (setUp == QLatin1String("locked checkpoint")) {
-            QVERIFY(QDir(run).mkdir(QStringLiteral("locked")));
-            makeReadOnly(run + QStringLiteral("/locked"));
-        } else if (setUp == QLatin1String("read-only working directory")) {
-            makeReadOnly(run);
-        }
-        const QStringList before = QDir(run).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        Places at{work->filePath(QStringLiteral("dumps")), dumpPath(),
+                  work->filePath(QStringLiteral("run"))};
+        setUp(at);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList before = everythingUnder(at.run);
 
-        UploadTarget target;
-        target.reportUrl = QString::fromStdString(server->url("/upload.php")).toStdU16String();
-        target.checkpointPath = checkpointPath.toStdU16String();
-        target.transfer.connectTimeoutSeconds = 5;
-        target.transfer.stallTimeoutSeconds = 5;
-        auto reporter = std::make_unique<ZCrashReporter>(
-            QStringLiteral("Orvane Studio"), QStringLiteral("4.2.1"), QStringLiteral("Linux"),
-            QStringLiteral("en"), dumpDirectory, dumpName, QString(), true, target);
+        ReporterArguments arguments;
+        arguments.dumpDirectory = at.dumpDirectory;
+        arguments.dumpName = dumpName;
+        arguments.uploadTarget = uploadTargetAt(server->url("/upload.php"));
+        arguments.uploadTarget.checkpointPath = checkpointPath.toStdU16String();
+        arguments.uploadTarget.transfer.connectTimeoutSeconds = 5;
+        arguments.uploadTarget.transfer.stallTimeoutSeconds = 5;
+        auto reporter = makeReporter(arguments);
         auto *upload = reporter->findChild<QPushButton *>(QStringLiteral("uploadButton"));
         QVERIFY(upload);
 
@@ -145,18 +193,15 @@ private slots:
         QCOMPARE(upload->isEnabled(), !sent);
         // A report that cannot be read is never sent: no connection at all.
         QCOMPARE(server->connectionCount(), sent ? 1 : 0);
-        // Nothing new in the working directory: a checkpoint that could not be written is
-        // neither created nor left half-written beside its place.
-        QCOMPARE(QDir(run).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
-        if (setUp == QLatin1String("folder checkpoint"))
-            QVERIFY(QFileInfo(run + QStringLiteral("/checkpoint")).isDir());
-        if (setUp == QLatin1String("locked checkpoint"))
-            QVERIFY(QDir(run + QStringLiteral("/locked")).isEmpty());
+        // Nothing new or changed in the working directory: a checkpoint that could not be
+        // written is neither created nor left half-written beside its place, and a folder in
+        // its place stays a folder.
+        QCOMPARE(everythingUnder(at.run), before);
 
         // The dialog removes the report file as it goes, unless it is a directory.
         reporter.reset();
-        QCOMPARE(QFileInfo::exists(dumpDirectory + QLatin1Char('/') + dumpName + ".dmp"),
-                 setUp == QLatin1String("folder dump"));
+        QCOMPARE(QFileInfo::exists(at.dumpDirectory + QLatin1Char('/') + dumpName + ".dmp"),
+                 dumpStays);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "DialogLanguage.h"
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
+#include "ReporterArguments.h"
 #include "WidgetLookup.h"
 #include "ZCrashReporter.h"
 
@@ -33,58 +34,34 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("catalogue");
-        QTest::newRow("language") << "de"
-                                  << "de";
-        QTest::newRow("underscore region") << "de_DE"
-                                           << "de";
-        QTest::newRow("hyphen region") << "de-DE"
-                                       << "de";
-        QTest::newRow("capitals") << "DE"
-                                  << "de";
-        QTest::newRow("another region") << "de_AT"
-                                        << "de";
-        QTest::newRow("locale name with codeset") << "de_DE.UTF-8"
-                                                  << "de";
-        QTest::newRow("locale name with modifier") << "de_DE@euro"
-                                                   << "de";
-        QTest::newRow("tag with variant") << "de-DE-1996"
-                                          << "de";
-        QTest::newRow("other language") << "fr"
-                                        << "fr";
-        QTest::newRow("mixed case region") << "FR-fr"
-                                           << "fr";
-        QTest::newRow("region catalogue first") << "pt-BR"
-                                                << "pt_BR";
-        QTest::newRow("region catalogue, lower case") << "pt_br"
-                                                      << "pt_BR";
-        QTest::newRow("region without its catalogue") << "pt_PT"
-                                                      << "";
-        QTest::newRow("language of a region catalogue only") << "pt"
-                                                             << "";
-        QTest::newRow("no catalogue") << "en"
-                                      << "";
-        QTest::newRow("no catalogue, region") << "en_US"
-                                              << "";
-        QTest::newRow("empty") << ""
-                               << "";
-        QTest::newRow("C locale") << "C"
-                                  << "";
-        QTest::newRow("one letter") << "d"
-                                    << "";
-        QTest::newRow("language name") << "Deutsch"
-                                       << "";
-        QTest::newRow("three-letter code") << "deu"
-                                           << "";
-        QTest::newRow("leading space") << " de"
-                                       << "";
-        QTest::newRow("trailing separator") << "de_"
-                                            << "";
-        QTest::newRow("leading separator") << "-de"
-                                           << "";
-        QTest::newRow("path") << "../de"
-                              << "";
-        QTest::newRow("non-ASCII letters") << "dé"
-                                           << "";
+        // clang-format off
+        QTest::newRow("language")                            << "de"          << "de";
+        QTest::newRow("underscore region")                   << "de_DE"       << "de";
+        QTest::newRow("hyphen region")                       << "de-DE"       << "de";
+        QTest::newRow("capitals")                            << "DE"          << "de";
+        QTest::newRow("another region")                      << "de_AT"       << "de";
+        QTest::newRow("locale name with codeset")            << "de_DE.UTF-8" << "de";
+        QTest::newRow("locale name with modifier")           << "de_DE@euro"  << "de";
+        QTest::newRow("tag with variant")                    << "de-DE-1996"  << "de";
+        QTest::newRow("other language")                      << "fr"          << "fr";
+        QTest::newRow("mixed case region")                   << "FR-fr"       << "fr";
+        QTest::newRow("region catalogue first")              << "pt-BR"       << "pt_BR";
+        QTest::newRow("region catalogue, lower case")        << "pt_br"       << "pt_BR";
+        QTest::newRow("region without its catalogue")        << "pt_PT"       << "";
+        QTest::newRow("language of a region catalogue only") << "pt"          << "";
+        QTest::newRow("no catalogue")                        << "en"          << "";
+        QTest::newRow("no catalogue, region")                << "en_US"       << "";
+        QTest::newRow("empty")                               << ""            << "";
+        QTest::newRow("C locale")                            << "C"           << "";
+        QTest::newRow("one letter")                          << "d"           << "";
+        QTest::newRow("language name")                       << "Deutsch"     << "";
+        QTest::newRow("three-letter code")                   << "deu"         << "";
+        QTest::newRow("leading space")                       << " de"         << "";
+        QTest::newRow("trailing separator")                  << "de_"         << "";
+        QTest::newRow("leading separator")                   << "-de"         << "";
+        QTest::newRow("path")                                << "../de"       << "";
+        QTest::newRow("non-ASCII letters")                   << "dé"          << "";
+        // clang-format on
     }
     void matchingCatalogue()
     {
@@ -134,37 +111,36 @@ private slots:
         const DialogLanguage dialogLanguage(language);
         if (language != QLatin1String("en") && dialogLanguage.catalogue() != language)
             QSKIP("this build holds no catalogue for the language");
-        ZCrashReporter reporter(QStringLiteral("Orvane Studio"), QStringLiteral("4.2.1"),
-                                QStringLiteral("Linux"), language, QStringLiteral("/var/reports"),
-                                QStringLiteral("abc"), QString(), true);
+        ReporterArguments arguments;
+        arguments.language = language;
+        const auto reporter = makeReporter(arguments);
         if (!prompt.isEmpty())
-            child<QLabel>(&reporter, "label_3")->setText(prompt);
-        reporter.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&reporter));
+            child<QLabel>(reporter.get(), "label_3")->setText(prompt);
+        reporter->show();
+        QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
         if (language != QLatin1String("en"))
-            QVERIFY(reporter.windowTitle() != QLatin1String("Orvane crash reporter"));
+            QVERIFY(reporter->windowTitle() != QLatin1String("Orvane crash reporter"));
         if (smallest) {
             // As far as the user can shrink the window.
-            reporter.resize(reporter.minimumSize());
-            QTRY_COMPARE(reporter.size(), reporter.minimumSize());
-            reporter.layout()->activate();
+            reporter->resize(reporter->minimumSize());
+            QTRY_COMPARE(reporter->size(), reporter->minimumSize());
+            reporter->layout()->activate();
         }
 
-        for (const QLabel *label : reporter.findChildren<QLabel *>()) {
+        for (const QLabel *label : reporter->findChildren<QLabel *>()) {
             // The toolkit gives a window no minimum height for the width it is shrunk to, so
             // there wrapped text is only held to its width.
-            const QSize needed =
-                label->wordWrap()
-                    ? QSize(label->minimumSizeHint().width(),
-                            smallest ? 0 : label->heightForWidth(label->width()))
-                    : label->sizeHint();
+            const QSize needed = label->wordWrap()
+                                     ? QSize(label->minimumSizeHint().width(),
+                                             smallest ? 0 : label->heightForWidth(label->width()))
+                                     : label->sizeHint();
             QVERIFY2(label->width() >= needed.width() && label->height() >= needed.height(),
                      qPrintable(label->objectName()));
-            QVERIFY2(reporter.rect().contains(label->geometry()), qPrintable(label->objectName()));
+            QVERIFY2(reporter->rect().contains(label->geometry()), qPrintable(label->objectName()));
         }
         // Room for a usual address: 25 average characters, and the one the French user types,
         // in the rectangle the box draws its text in.
-        const QLineEdit *email = child<QLineEdit>(&reporter, "lineEditEmail");
+        const QLineEdit *email = child<QLineEdit>(reporter.get(), "lineEditEmail");
         QStyleOptionFrame frame;
         frame.initFrom(email);
         frame.lineWidth = email->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, email);
@@ -172,16 +148,16 @@ private slots:
             email->style()->subElementRect(QStyle::SE_LineEditContents, &frame, email).width() -
             2 * 2; // QLineEdit's own margin on either side of the text
         const QFontMetrics metrics = email->fontMetrics();
-        QVERIFY2(metrics.averageCharWidth() * 25 <= textWidth, 
+        QVERIFY2(metrics.averageCharWidth() * 25 <= textWidth,
                  qPrintable(QString::number(textWidth)));
         QVERIFY(metrics.horizontalAdvance(QStringLiteral("jean.dupont@exemple.fr")) <= textWidth);
-        QVERIFY(reporter.rect().contains(email->geometry()));
+        QVERIFY(reporter->rect().contains(email->geometry()));
 
-        for (const QAbstractButton *button : reporter.findChildren<QAbstractButton *>()) {
+        for (const QAbstractButton *button : reporter->findChildren<QAbstractButton *>()) {
             QVERIFY2(button->width() >= button->sizeHint().width() &&
                          button->height() >= button->sizeHint().height(),
                      qPrintable(button->objectName()));
-            QVERIFY2(reporter.rect().contains(button->geometry()),
+            QVERIFY2(reporter->rect().contains(button->geometry()),
                      qPrintable(button->objectName()));
         }
     }
@@ -198,15 +174,16 @@ private slots:
         touch(work.filePath(QStringLiteral("abc.dmp")));
         const ScriptedHttpServer server(
             ScriptedHttpServer::Script(ScriptedHttpServer::reply(200, "Report upload")));
-        UploadTarget target = UploadTarget::builtIn();
-        target.reportUrl = QString::fromStdString(server.url("/upload.php")).toStdU16String();
-        target.checkpointPath = work.filePath(QStringLiteral("checkpoint")).toStdU16String();
-        ZCrashReporter reporter(QStringLiteral("Orvane Studio"), QStringLiteral("4.2.1"),
-                                QStringLiteral("Linux"), QStringLiteral("de"), work.path(),
-                                QStringLiteral("abc"), QString(), true, target);
+        ReporterArguments arguments;
+        arguments.language = QStringLiteral("de");
+        arguments.dumpDirectory = work.path();
+        arguments.uploadTarget = uploadTargetAt(server.url("/upload.php"));
+        arguments.uploadTarget.checkpointPath =
+            work.filePath(QStringLiteral("checkpoint")).toStdU16String();
+        const auto reporter = makeReporter(arguments);
 
         const MessageBoxCloser closer;
-        child<QPushButton>(&reporter, "uploadButton")->click();
+        child<QPushButton>(reporter.get(), "uploadButton")->click();
         QVERIFY(closer.seen());
         QCOMPARE(closer.seen()->icon, QMessageBox::Information);
         QCOMPARE(closer.seen()->title, QStringLiteral("Hochladen des Berichts"));

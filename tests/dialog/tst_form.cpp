@@ -166,22 +166,16 @@ private slots:
     {
         QTest::addColumn<QString>("objectName");
         QTest::addColumn<QString>("text");
-        QTest::newRow("program") << "program"
-                                 << "Program Name";
-        QTest::newRow("introduction") << "label" << introduction;
-        QTest::newRow("report file") << "label_2"
-                                     << "Report file:";
-        QTest::newRow("email") << "label_4"
-                               << "Email:";
-        QTest::newRow("email note") << "label_5"
-                                    << "(Your email is important if we need to contact you)";
-        QTest::newRow("description prompt")
-            << "label_3"
-            << "Please describe what you were doing in the software when this error occured:";
-        QTest::newRow("upload") << "uploadButton"
-                                << "Upload";
-        QTest::newRow("close") << "pushButtonClose"
-                               << "Close";
+        // clang-format off
+        QTest::newRow("program")            << "program"         << "Program Name";
+        QTest::newRow("introduction")       << "label"           << introduction;
+        QTest::newRow("report file")        << "label_2"         << "Report file:";
+        QTest::newRow("email")              << "label_4"         << "Email:";
+        QTest::newRow("email note")         << "label_5"         << "(Your email is important if we need to contact you)";
+        QTest::newRow("description prompt") << "label_3"         << "Please describe what you were doing in the software when this error occured:";
+        QTest::newRow("upload")             << "uploadButton"    << "Upload";
+        QTest::newRow("close")              << "pushButtonClose" << "Close";
+        // clang-format on
     }
     void texts()
     {
@@ -263,15 +257,14 @@ private slots:
         QTest::addColumn<QColor>("colour");
         const QColor red(255, 0, 0, 255);
         const QColor grey(120, 120, 120, 255);
-        QTest::newRow("active window text")
-            << int(QPalette::Active) << int(QPalette::WindowText) << red;
-        QTest::newRow("active text") << int(QPalette::Active) << int(QPalette::Text) << red;
-        QTest::newRow("inactive window text")
-            << int(QPalette::Inactive) << int(QPalette::WindowText) << red;
-        QTest::newRow("inactive text") << int(QPalette::Inactive) << int(QPalette::Text) << red;
-        QTest::newRow("disabled window text")
-            << int(QPalette::Disabled) << int(QPalette::WindowText) << grey;
-        QTest::newRow("disabled text") << int(QPalette::Disabled) << int(QPalette::Text) << grey;
+        // clang-format off
+        QTest::newRow("active window text")   << int(QPalette::Active)   << int(QPalette::WindowText) << red;
+        QTest::newRow("active text")          << int(QPalette::Active)   << int(QPalette::Text)       << red;
+        QTest::newRow("inactive window text") << int(QPalette::Inactive) << int(QPalette::WindowText) << red;
+        QTest::newRow("inactive text")        << int(QPalette::Inactive) << int(QPalette::Text)       << red;
+        QTest::newRow("disabled window text") << int(QPalette::Disabled) << int(QPalette::WindowText) << grey;
+        QTest::newRow("disabled text")        << int(QPalette::Disabled) << int(QPalette::Text)       << grey;
+        // clang-format on
     }
     void emailNotePalette()
     {
@@ -294,14 +287,11 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("description");
-        QTest::newRow("report file") << "lineEdit"
-                                     << "label_2"
-                                     << "Path of the crash report file";
-        QTest::newRow("email") << "lineEditEmail"
-                               << "label_4"
-                               << "(Your email is important if we need to contact you)";
-        QTest::newRow("description") << "descriptionTextEdit"
-                                     << "label_3" << QString();
+        // clang-format off
+        QTest::newRow("report file") << "lineEdit"            << "label_2" << "Path of the crash report file";
+        QTest::newRow("email")       << "lineEditEmail"       << "label_4" << "(Your email is important if we need to contact you)";
+        QTest::newRow("description") << "descriptionTextEdit" << "label_3" << QString();
+        // clang-format on
     }
     void boxesNamedByTheirLabels()
     {

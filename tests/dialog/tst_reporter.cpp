@@ -5,6 +5,7 @@
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
 #include "ReportPath.h"
+#include "ReporterArguments.h"
 #include "TestFiles.h"
 #include "WidgetLookup.h"
 #include "ZCrashReporter.h"
@@ -28,25 +29,9 @@
 
 namespace {
 
-struct Arguments
+ReporterArguments withUploads(bool allowed)
 {
-    QString dumpDirectory = QStringLiteral("/var/reports");
-    QString dumpName = QStringLiteral("abc");
-    QString description;
-    bool uploadsAllowed = true;
-};
-
-std::unique_ptr<ZCrashReporter> makeReporter(const Arguments &arguments)
-{
-    return std::make_unique<ZCrashReporter>(
-        QStringLiteral("Orvane Studio"), QStringLiteral("4.2.1"), QStringLiteral("Linux"),
-        QStringLiteral("en"), arguments.dumpDirectory, arguments.dumpName, arguments.description,
-        arguments.uploadsAllowed);
-}
-
-Arguments withUploads(bool allowed)
-{
-    Arguments arguments;
+    ReporterArguments arguments;
     arguments.uploadsAllowed = allowed;
     return arguments;
 }
@@ -158,16 +143,14 @@ private slots:
         QTest::addColumn<QColor>("text");
         QTest::addColumn<QColor>("hint");
         const QColor red(255, 0, 0);
-        QTest::newRow("light grey") << QColor(0xef, 0xef, 0xef) << QColor(Qt::black) << red;
-        QTest::newRow("dark grey") << QColor(0x35, 0x35, 0x35) << QColor(Qt::white) << red;
-        QTest::newRow("high contrast black")
-            << QColor(Qt::black) << QColor(Qt::yellow) << QColor(Qt::yellow);
-        QTest::newRow("high contrast white")
-            << QColor(Qt::white) << QColor(Qt::black) << QColor(Qt::black);
-        QTest::newRow("mid grey, red fades")
-            << QColor(0x80, 0x80, 0x80) << QColor(Qt::black) << QColor(Qt::black);
-        QTest::newRow("pink, red fades")
-            << QColor(0xff, 0x80, 0x80) << QColor(Qt::black) << QColor(Qt::black);
+        // clang-format off
+        QTest::newRow("light grey")          << QColor(0xef, 0xef, 0xef) << QColor(Qt::black)  << red;
+        QTest::newRow("dark grey")           << QColor(0x35, 0x35, 0x35) << QColor(Qt::white)  << red;
+        QTest::newRow("high contrast black") << QColor(Qt::black)        << QColor(Qt::yellow) << QColor(Qt::yellow);
+        QTest::newRow("high contrast white") << QColor(Qt::white)        << QColor(Qt::black)  << QColor(Qt::black);
+        QTest::newRow("mid grey, red fades") << QColor(0x80, 0x80, 0x80) << QColor(Qt::black)  << QColor(Qt::black);
+        QTest::newRow("pink, red fades")     << QColor(0xff, 0x80, 0x80) << QColor(Qt::black)  << QColor(Qt::black);
+        // clang-format on
     }
     void hintReadableOnTheWindowColour()
     {
@@ -196,30 +179,14 @@ private slots:
         QTest::addColumn<QString>("dumpName");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("slashes") << "C:/reports"
-                                 << "abc"
-                                 << "C:/reports/abc.dmp"
-                                 << "C:/reports/abc.dmp";
-        QTest::newRow("backslash at the end") << "C:\\Users\\me\\reports\\"
-                                              << "abc"
-                                              << "C:\\Users\\me\\reports\\/abc.dmp"
-                                              << "C:\\Users\\me\\reports\\/abc.dmp";
-        QTest::newRow("slash at the end") << "/tmp/"
-                                          << "abc"
-                                          << "/tmp//abc.dmp"
-                                          << "/tmp//abc.dmp";
-        QTest::newRow("empty directory") << ""
-                                         << "abc"
-                                         << "/abc.dmp"
-                                         << "";
-        QTest::newRow("empty name") << "C:/reports"
-                                    << ""
-                                    << "C:/reports/.dmp"
-                                    << "";
-        QTest::newRow("both empty") << ""
-                                    << ""
-                                    << "/.dmp"
-                                    << "";
+        // clang-format off
+        QTest::newRow("slashes")              << "C:/reports"               << "abc" << "C:/reports/abc.dmp"               << "C:/reports/abc.dmp";
+        QTest::newRow("backslash at the end") << "C:\\Users\\me\\reports\\" << "abc" << "C:\\Users\\me\\reports\\/abc.dmp" << "C:\\Users\\me\\reports\\/abc.dmp";
+        QTest::newRow("slash at the end")     << "/tmp/"                    << "abc" << "/tmp//abc.dmp"                    << "/tmp//abc.dmp";
+        QTest::newRow("empty directory")      << ""                         << "abc" << "/abc.dmp"                         << "";
+        QTest::newRow("empty name")           << "C:/reports"               << ""    << "C:/reports/.dmp"                  << "";
+        QTest::newRow("both empty")           << ""                         << ""    << "/.dmp"                            << "";
+        // clang-format on
     }
     void reportPath()
     {
@@ -229,7 +196,7 @@ private slots:
         QFETCH(QString, shown);
         QCOMPARE(reportFilePath(dumpDirectory, dumpName), path);
 
-        Arguments arguments;
+        ReporterArguments arguments;
         arguments.dumpDirectory = dumpDirectory;
         arguments.dumpName = dumpName;
         const auto reporter = makeReporter(arguments);
@@ -243,20 +210,18 @@ private slots:
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("plainText");
         QTest::addColumn<bool>("firstWordBold");
-        QTest::newRow("empty") << ""
-                               << "" << false;
-        QTest::newRow("plain, with line breaks")
-            << "it crashed\nwhen saving\n\n<3 the app"
-            << "it crashed\nwhen saving\n\n<3 the app" << false;
-        QTest::newRow("rich text") << "<b>Saving</b> a <i>large</i> file"
-                                   << "Saving a large file" << true;
+        // clang-format off
+        QTest::newRow("empty")                   << ""                                      << ""                                      << false;
+        QTest::newRow("plain, with line breaks") << "it crashed\nwhen saving\n\n<3 the app" << "it crashed\nwhen saving\n\n<3 the app" << false;
+        QTest::newRow("rich text")               << "<b>Saving</b> a <i>large</i> file"     << "Saving a large file"                   << true;
+        // clang-format on
     }
     void description()
     {
         QFETCH(QString, description);
         QFETCH(QString, plainText);
         QFETCH(bool, firstWordBold);
-        Arguments arguments;
+        ReporterArguments arguments;
         arguments.description = description;
         const auto reporter = makeReporter(arguments);
         QTextDocument *document =
@@ -362,19 +327,14 @@ private slots:
         QTest::addColumn<bool>("uploadsAllowed");
         QTest::addColumn<bool>("closeFirst");
         QTest::addColumn<QString>("removed");
-        QTest::newRow("closed without an upload") << "reports"
-                                                  << "abc" << true << true << "reports/abc.dmp";
-        QTest::newRow("uploads disabled") << "reports"
-                                          << "abc" << false << true << "reports/abc.dmp";
-        QTest::newRow("never shown") << "reports"
-                                     << "abc" << true << false << "reports/abc.dmp";
-        QTest::newRow("empty directory is the working directory")
-            << ""
-            << "abc" << true << true << "abc.dmp";
-        QTest::newRow("empty name removes .dmp") << "reports"
-                                                 << "" << true << true << "reports/.dmp";
-        QTest::newRow("missing file") << "reports"
-                                      << "gone" << true << true << "";
+        // clang-format off
+        QTest::newRow("closed without an upload")                 << "reports" << "abc"  << true  << true  << "reports/abc.dmp";
+        QTest::newRow("uploads disabled")                         << "reports" << "abc"  << false << true  << "reports/abc.dmp";
+        QTest::newRow("never shown")                              << "reports" << "abc"  << true  << false << "reports/abc.dmp";
+        QTest::newRow("empty directory is the working directory") << ""        << "abc"  << true  << true  << "abc.dmp";
+        QTest::newRow("empty name removes .dmp")                  << "reports" << ""     << true  << true  << "reports/.dmp";
+        QTest::newRow("missing file")                             << "reports" << "gone" << true  << true  << "";
+        // clang-format on
     }
     void reportFileRemovedOnDestruction()
     {
@@ -395,7 +355,7 @@ private slots:
         if (!removed.isEmpty())
             touch(removed);
 
-        Arguments arguments;
+        ReporterArguments arguments;
         arguments.dumpDirectory = dumpDirectory;
         arguments.dumpName = dumpName;
         arguments.uploadsAllowed = uploadsAllowed;
@@ -422,7 +382,7 @@ private slots:
         QVERIFY(QDir(temporary.path()).mkpath(QStringLiteral("a/b")));
         touch(temporary.filePath(QStringLiteral("a/b/abc.dmp")));
         const WorkingDirectory inside(temporary.filePath(QStringLiteral("a")).toStdString());
-        Arguments arguments;
+        ReporterArguments arguments;
         arguments.dumpDirectory = QStringLiteral("b");
         makeReporter(arguments).reset();
         QVERIFY(!QFile::exists(temporary.filePath(QStringLiteral("a/b/abc.dmp"))));

@@ -5,6 +5,7 @@
 #include "BuildSettings.h"
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
+#include "ReporterArguments.h"
 #include "StandardErrorCapture.h"
 #include "TestFiles.h"
 #include "WidgetLookup.h"
@@ -52,18 +53,18 @@ private slots:
         const QString report = dumps + QStringLiteral("/crash-7.dmp");
         touch(report);
         ScriptedHttpServer server;
-        UploadTarget target = UploadTarget::builtIn();
-        target.reportUrl = QString::fromStdString(server.url("/upload.php")).toStdU16String();
+        ReporterArguments arguments;
+        arguments.dumpDirectory = dumps;
+        arguments.dumpName = QStringLiteral("crash-7");
+        arguments.uploadTarget = uploadTargetAt(server.url("/upload.php"));
 
         StandardErrorCapture standardError;
         {
-            ZCrashReporter reporter(QStringLiteral("Orvane Studio"), QStringLiteral("2.4.1"),
-                                    QStringLiteral("Linux"), QStringLiteral("en"), dumps,
-                                    QStringLiteral("crash-7"), QString(), true, target);
+            const auto reporter = makeReporter(arguments);
             for (const int status : answers) {
                 server.setScript(ScriptedHttpServer::reply(status, "Thank you.\n"));
                 MessageBoxCloser closer;
-                child<QPushButton>(&reporter, "uploadButton")->click();
+                child<QPushButton>(reporter.get(), "uploadButton")->click();
                 QVERIFY(closer.seen().has_value());
             }
             QCOMPARE(server.requests().size(), answers.size());

@@ -6,6 +6,7 @@
 #include "HeldKeyFilter.h"
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
+#include "ReporterArguments.h"
 #include "TestFiles.h"
 #include "TestReceiver.h"
 #include "WidgetLookup.h"
@@ -174,13 +175,17 @@ private:
     std::unique_ptr<ZCrashReporter> makeReporter(const std::string &url,
                                                  const QString &description = QString())
     {
-        UploadTarget target = UploadTarget::builtIn();
-        target.reportUrl = QString::fromStdString(url).toStdU16String();
-        target.transfer.connectTimeoutSeconds = 5;
-        target.transfer.stallTimeoutSeconds = 5;
-        return std::make_unique<ZCrashReporter>(
-            productName, QStringLiteral("2.4.1"), QStringLiteral("Linux 6.1 x86_64"),
-            QStringLiteral("en"), dumpDirectory(), dumpName, description, true, target);
+        ReporterArguments arguments;
+        arguments.productName = productName;
+        arguments.productVersion = QStringLiteral("2.4.1");
+        arguments.operatingSystem = QStringLiteral("Linux 6.1 x86_64");
+        arguments.dumpDirectory = dumpDirectory();
+        arguments.dumpName = dumpName;
+        arguments.description = description;
+        arguments.uploadTarget = uploadTargetAt(url);
+        arguments.uploadTarget.transfer.connectTimeoutSeconds = 5;
+        arguments.uploadTarget.transfer.stallTimeoutSeconds = 5;
+        return ::makeReporter(arguments);
     }
 
     // Presses Upload and returns the box it brought up; a missing box fails the test.
@@ -279,16 +284,12 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("description");
         QTest::addColumn<QByteArray>("comments");
-        QTest::newRow("nothing typed") << QString() << QString() << QByteArray("\n");
-        QTest::newRow("spaces kept")
-            << QStringLiteral(" a@b.c  ") << QStringLiteral(" x ") << QByteArray(" a@b.c  \n x ");
-        QTest::newRow("rich description as plain text")
-            << QStringLiteral("a@b.c") << QStringLiteral("<p>It <b>crashed</b></p><p>again</p>")
-            << QByteArray("a@b.c\nIt crashed\nagain");
-        QTest::newRow("non-ASCII as UTF-8")
-            << QStringLiteral("zoë@example.org") << QStringLiteral("Ça a planté")
-            << QByteArray("zo\xc3\xab@example.org\n\xc3\x87"
-                          "a a plant\xc3\xa9");
+        // clang-format off
+        QTest::newRow("nothing typed")                  << QString()                         << QString()                                              << QByteArray("\n");
+        QTest::newRow("spaces kept")                    << QStringLiteral(" a@b.c  ")        << QStringLiteral(" x ")                                  << QByteArray(" a@b.c  \n x ");
+        QTest::newRow("rich description as plain text") << QStringLiteral("a@b.c")           << QStringLiteral("<p>It <b>crashed</b></p><p>again</p>") << QByteArray("a@b.c\nIt crashed\nagain");
+        QTest::newRow("non-ASCII as UTF-8")             << QStringLiteral("zoë@example.org") << QStringLiteral("Ça a planté")                          << QByteArray("zo\xc3\xab@example.org\n\xc3\x87" "a a plant\xc3\xa9");
+        // clang-format on
     }
 
     void commentsText()
@@ -411,10 +412,10 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QMessageBox::Icon>("icon");
         QTest::addColumn<QString>("text");
-        QTest::newRow("success: the reply as it came")
-            << 200 << QMessageBox::Information << QStringLiteral("stored");
-        QTest::newRow("failure: the warning")
-            << 500 << QMessageBox::Warning << QStringLiteral("[ZCrashReporter]") + warningText;
+        // clang-format off
+        QTest::newRow("success: the reply as it came") << 200 << QMessageBox::Information << QStringLiteral("stored");
+        QTest::newRow("failure: the warning")          << 500 << QMessageBox::Warning     << QStringLiteral("[ZCrashReporter]") + warningText;
+        // clang-format on
     }
     void messageBoxTextsGoThroughTheTranslator()
     {

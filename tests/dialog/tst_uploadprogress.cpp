@@ -6,6 +6,7 @@
 #include "BuildSettings.h"
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
+#include "ReporterArguments.h"
 #include "TestFiles.h"
 #include "WidgetLookup.h"
 #include "ZCrashReporter.h"
@@ -111,16 +112,15 @@ private:
 
     std::unique_ptr<ZCrashReporter> makeReporter()
     {
-        UploadTarget target = UploadTarget::builtIn();
-        target.reportUrl = QString::fromStdString(server->url("/upload.php")).toStdU16String();
-        target.transfer.connectTimeoutSeconds = 10;
+        ReporterArguments arguments;
+        arguments.dumpDirectory = work->filePath(QStringLiteral("dumps"));
+        arguments.dumpName = dumpName;
+        arguments.uploadTarget = uploadTargetAt(server->url("/upload.php"));
+        arguments.uploadTarget.transfer.connectTimeoutSeconds = 10;
         // What the slow receiver holds buffered of a cancelled attempt it reads to its end
         // before it takes the next connection.
-        target.transfer.stallTimeoutSeconds = 60;
-        auto reporter = std::make_unique<ZCrashReporter>(
-            QStringLiteral("Orvane Studio"), QStringLiteral("2.4.1"),
-            QStringLiteral("Linux 6.1 x86_64"), QStringLiteral("en"),
-            work->filePath(QStringLiteral("dumps")), dumpName, QString(), true, target);
+        arguments.uploadTarget.transfer.stallTimeoutSeconds = 60;
+        auto reporter = ::makeReporter(arguments);
         reporter->show();
         return reporter;
     }

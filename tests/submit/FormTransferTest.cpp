@@ -202,174 +202,72 @@ Script trickledBody(std::size_t length, int milliseconds)
     const std::string reply = ScriptedHttpServer::reply(200, std::string(length, 't'));
     return Script::trickle(reply, milliseconds, reply.size() - length);
 }
-constexpr auto none = FailureKind::None;
+
+/// The scripted server's reply, named short for the table's rows.
+std::string answer(int status, const std::string &body, const std::string &headers = {})
+{
+    return ScriptedHttpServer::reply(status, body, headers);
+}
+
+using Kind = FailureKind;
 constexpr bool alsoWithoutOutputs = true;
 
+/// A row whose upload counts as sent: status 200, and the reply output holds reply.
+ReplyCase sent(const char *label, Script script, std::u16string reply, bool withoutOutputs = false)
+{
+    return {{label}, std::move(script), true, 200, std::move(reply), Kind::None, withoutOutputs};
+}
+
+/// A row whose upload fails for kind with status; the reply output keeps what it held.
+ReplyCase failed(const char *label, Script script, int status, Kind kind,
+                 bool withoutOutputs = false)
+{
+    return {{label}, std::move(script), false, status, untouched, kind, withoutOutputs};
+}
+
+constexpr auto closes = Ending::Close;
+constexpr auto stalls = Ending::Stall;
+constexpr auto resets = Ending::Reset;
+
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, ServerReply,
     testing::Values(
-        ReplyCase{"ok",
-                  {ScriptedHttpServer::reply(200, "Report 42 stored"), Ending::Close},
-                  true,
-                  200,
-                  u"Report 42 stored",
-                  none,
-                  alsoWithoutOutputs},
-        ReplyCase{
-            "okEmpty", {ScriptedHttpServer::reply(200, ""), Ending::Close}, true, 200, u"", none},
-        ReplyCase{"okUtf8",
-                  {ScriptedHttpServer::reply(200, "caf\xC3\xA9"), Ending::Close},
-                  true,
-                  200,
-                  u"caf\u00e9",
-                  none},
-        ReplyCase{"zeroByteCuts",
-                  {ScriptedHttpServer::reply(200, std::string("ab\0cd", 5)), Ending::Close},
-                  true,
-                  200,
-                  u"ab",
-                  none},
-        ReplyCase{"invalidUtf8",
-                  {ScriptedHttpServer::reply(200, "a\xFF"
-                                                  "b"),
-                   Ending::Close},
-                  true,
-                  200,
-                  u"a\uFFFDb",
-                  none},
-        ReplyCase{
-            "chunkedWithoutLength",
-            {raw("200 OK\r\nTransfer-Encoding: chunked", "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"),
-             Ending::Close},
-            true,
-            200,
-            u"hello world",
-            none},
-        ReplyCase{"noLengthUntilClose",
-                  {raw("200 OK", "until the end"), Ending::Close},
-                  true,
-                  200,
-                  u"until the end",
-                  none},
+        sent  ("ok",                     {answer(200, "Report 42 stored"), closes},                                   u"Report 42 stored", alsoWithoutOutputs),
+        sent  ("okEmpty",                {answer(200, ""), closes},                                                   u""),
+        sent  ("okUtf8",                 {answer(200, "caf\xC3\xA9"), closes},                                        u"caf\u00e9"),
+        sent  ("zeroByteCuts",           {answer(200, std::string("ab\0cd", 5)), closes},                             u"ab"),
+        sent  ("invalidUtf8",            {answer(200, "a\xFF" "b"), closes},                                          u"a\uFFFDb"),
+        sent  ("chunkedWithoutLength",   {raw("200 OK\r\nTransfer-Encoding: chunked", "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"), closes}, u"hello world"),
+        sent  ("noLengthUntilClose",     {raw("200 OK", "until the end"), closes},                                    u"until the end"),
         // An interim head is not the answer: the final head after it is.
-        ReplyCase{"earlyHintsThenOk",
-                  {"HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n" +
-                       ScriptedHttpServer::reply(200, "stored"),
-                   Ending::Close},
-                  true,
-                  200,
-                  u"stored",
-                  none},
-        ReplyCase{"replyOfExactlyTheLimit",
-                  {ScriptedHttpServer::reply(200, std::string(replyLimit, 'r')), Ending::Close},
-                  true,
-                  200,
-                  std::u16string(replyLimit, u'r'),
-                  none},
-        ReplyCase{"shortBody",
-                  {raw("200 OK\r\nContent-Length: 10", "12345678"), Ending::Close},
-                  false,
-                  200,
-                  untouched,
-                  FailureKind::ShortReply},
-        ReplyCase{"shortBodyThenSilence",
-                  {raw("200 OK\r\nContent-Length: 10", "12345678"), Ending::Stall},
-                  false,
-                  200,
-                  untouched,
-                  FailureKind::Stall},
-        ReplyCase{"overflowingLength",
-                  {raw("200 OK\r\nContent-Length: 99999999999999999999", "hello"), Ending::Close},
-                  false,
-                  200,
-                  untouched,
-                  FailureKind::ShortReply},
-        ReplyCase{"signedLength",
-                  {raw("200 OK\r\nContent-Length: +5", "hello"), Ending::Close},
-                  false,
-                  200,
-                  untouched,
-                  FailureKind::ShortReply,
-                  alsoWithoutOutputs},
-        ReplyCase{"hugeDeclaredLength",
-                  {raw("200 OK\r\nContent-Length: 9223372036854775807", "tiny"), Ending::Close},
-                  false,
-                  200,
-                  untouched,
-                  FailureKind::ReplyTooLong},
-        ReplyCase{"oneByteOverTheLimit",
-                  {ScriptedHttpServer::reply(200, std::string(replyLimit + 1, 'r')), Ending::Close},
-                  false,
-                  200,
-                  untouched,
-                  FailureKind::ReplyTooLong},
-        ReplyCase{"endlessChunked",
-                  Script::endless(raw("200 OK\r\nTransfer-Encoding: chunked", ""),
-                                  "1000\r\n" + std::string(0x1000, 'c') + "\r\n"),
-                  false, 200, untouched, FailureKind::ReplyTooLong},
-        ReplyCase{"endlessWithoutLength",
-                  Script::endless(raw("200 OK", ""), std::string(0x1000, 'u')), false, 200,
-                  untouched, FailureKind::ReplyTooLong},
+        sent  ("earlyHintsThenOk",       {"HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n" + answer(200, "stored"), closes}, u"stored"),
+        sent  ("replyOfExactlyTheLimit", {answer(200, std::string(replyLimit, 'r')), closes},                         std::u16string(replyLimit, u'r')),
+        failed("shortBody",              {raw("200 OK\r\nContent-Length: 10", "12345678"), closes},                   200, Kind::ShortReply),
+        failed("shortBodyThenSilence",   {raw("200 OK\r\nContent-Length: 10", "12345678"), stalls},                   200, Kind::Stall),
+        failed("overflowingLength",      {raw("200 OK\r\nContent-Length: 99999999999999999999", "hello"), closes},    200, Kind::ShortReply),
+        failed("signedLength",           {raw("200 OK\r\nContent-Length: +5", "hello"), closes},                      200, Kind::ShortReply, alsoWithoutOutputs),
+        failed("hugeDeclaredLength",     {raw("200 OK\r\nContent-Length: 9223372036854775807", "tiny"), closes},      200, Kind::ReplyTooLong),
+        failed("oneByteOverTheLimit",    {answer(200, std::string(replyLimit + 1, 'r')), closes},                     200, Kind::ReplyTooLong),
+        failed("endlessChunked",         Script::endless(raw("200 OK\r\nTransfer-Encoding: chunked", ""), "1000\r\n" + std::string(0x1000, 'c') + "\r\n"), 200, Kind::ReplyTooLong),
+        failed("endlessWithoutLength",   Script::endless(raw("200 OK", ""), std::string(0x1000, 'u')),                200, Kind::ReplyTooLong),
         // Never still for the stall time, yet not whole by the deadline. The head goes at
         // once: a head trickled through many timed pauses is late on a busy machine.
-        ReplyCase{"trickle", trickledBody(200, 20), false, 200, untouched,
-                  FailureKind::ReplyDeadline},
+        failed("trickle",                trickledBody(200, 20),                                                       200, Kind::ReplyDeadline),
         // Only 200 is sent: another success status does not say the report was taken.
-        ReplyCase{"noContent",
-                  {ScriptedHttpServer::reply(204, ""), Ending::Close},
-                  false,
-                  204,
-                  untouched,
-                  FailureKind::Status},
-        ReplyCase{"accepted",
-                  {ScriptedHttpServer::reply(202, "queued"), Ending::Close},
-                  false,
-                  202,
-                  untouched,
-                  FailureKind::Status},
-        ReplyCase{
-            "redirectNotFollowed",
-            {ScriptedHttpServer::reply(302, "moved", "Location: /elsewhere\r\n"), Ending::Close},
-            false,
-            302,
-            untouched,
-            FailureKind::Status},
-        ReplyCase{"notFound",
-                  {ScriptedHttpServer::reply(404, "no such page"), Ending::Close},
-                  false,
-                  404,
-                  untouched,
-                  FailureKind::Status},
-        ReplyCase{"notFoundThenSilence",
-                  {raw("404 Not Found\r\nContent-Length: 100", "no"), Ending::Stall},
-                  false,
-                  404,
-                  untouched,
-                  FailureKind::Status},
-        ReplyCase{"resetInsideA404Head",
-                  {"HTTP/1.1 404 Not Found\r\nServer: scripted\r\n", Ending::Reset},
-                  false,
-                  0,
-                  untouched,
-                  FailureKind::Exchange},
-        ReplyCase{"serverError",
-                  {ScriptedHttpServer::reply(500, "broken"), Ending::Close},
-                  false,
-                  500,
-                  untouched,
-                  FailureKind::Status},
-        ReplyCase{"neverAnswers", {"", Ending::Stall}, false, 0, untouched, FailureKind::Stall},
-        ReplyCase{
-            "connectionReset", {"", Ending::Reset}, false, 0, untouched, FailureKind::Exchange},
-        ReplyCase{
-            "closedWithoutAnswer", {"", Ending::Close}, false, 0, untouched, FailureKind::Exchange},
-        ReplyCase{"notHttp",
-                  {"SSH-2.0-OpenSSH\r\n", Ending::Close},
-                  false,
-                  0,
-                  untouched,
-                  FailureKind::Exchange}),
+        failed("noContent",              {answer(204, ""), closes},                                                   204, Kind::Status),
+        failed("accepted",               {answer(202, "queued"), closes},                                             202, Kind::Status),
+        failed("redirectNotFollowed",    {answer(302, "moved", "Location: /elsewhere\r\n"), closes},                  302, Kind::Status),
+        failed("notFound",               {answer(404, "no such page"), closes},                                       404, Kind::Status),
+        failed("notFoundThenSilence",    {raw("404 Not Found\r\nContent-Length: 100", "no"), stalls},                 404, Kind::Status),
+        failed("resetInsideA404Head",    {"HTTP/1.1 404 Not Found\r\nServer: scripted\r\n", resets},                  0,   Kind::Exchange),
+        failed("serverError",            {answer(500, "broken"), closes},                                             500, Kind::Status),
+        failed("neverAnswers",           {"", stalls},                                                                0,   Kind::Stall),
+        failed("connectionReset",        {"", resets},                                                                0,   Kind::Exchange),
+        failed("closedWithoutAnswer",    {"", closes},                                                                0,   Kind::Exchange),
+        failed("notHttp",                {"SSH-2.0-OpenSSH\r\n", closes},                                             0,   Kind::Exchange)),
     testTable::ByLabel());
+// clang-format on
 
 struct HoldingCase : testTable::Row
 {
@@ -423,27 +321,18 @@ Script drippedHead(int count, int milliseconds)
     return Script::trickle(head, milliseconds / 11, 17);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, HoldingServer,
     testing::Values(
-        HoldingCase{
-            "neverReads", {"", Ending::Stall}, 2, 30, 0, FailureKind::Stall, FailureKind::Stall},
-        HoldingCase{"refusesBeforeReading",
-                    {ScriptedHttpServer::reply(413, "too large"), Ending::Stall},
-                    12,
-                    30,
-                    413,
-                    FailureKind::Status,
-                    FailureKind::Stall},
-        HoldingCase{"dripsHeadLinesWhileNotReading", drippedHead(30, 1000), 2, 30, 0,
-                    FailureKind::Stall, FailureKind::Stall},
-        HoldingCase{"dripsHeadLinesDeadlineFromFirstByte", drippedHead(30, 1000), 12, 2, 0,
-                    FailureKind::ReplyDeadline, FailureKind::Stall},
-        HoldingCase{"dripsBodyWhileNotReading", trickledBody(15, 2000), 2, 30, 200,
-                    FailureKind::Stall, FailureKind::Stall},
-        HoldingCase{"dripsBodyDeadlineFromFirstByte", trickledBody(15, 2000), 12, 2, 200,
-                    FailureKind::ReplyDeadline, FailureKind::Stall}),
+        HoldingCase{"neverReads",                          {"", Ending::Stall},                                          2,  30, 0,   Kind::Stall,         Kind::Stall},
+        HoldingCase{"refusesBeforeReading",                {ScriptedHttpServer::reply(413, "too large"), Ending::Stall}, 12, 30, 413, Kind::Status,        Kind::Stall},
+        HoldingCase{"dripsHeadLinesWhileNotReading",       drippedHead(30, 1000),                                        2,  30, 0,   Kind::Stall,         Kind::Stall},
+        HoldingCase{"dripsHeadLinesDeadlineFromFirstByte", drippedHead(30, 1000),                                        12, 2,  0,   Kind::ReplyDeadline, Kind::Stall},
+        HoldingCase{"dripsBodyWhileNotReading",            trickledBody(15, 2000),                                       2,  30, 200, Kind::Stall,         Kind::Stall},
+        HoldingCase{"dripsBodyDeadlineFromFirstByte",      trickledBody(15, 2000),                                       12, 2,  200, Kind::ReplyDeadline, Kind::Stall}),
     testTable::ByLabel());
+// clang-format on
 
 /// Every byte of a head is movement, not only a whole line: a head that comes one byte every
 /// half second never stands still for the stall time, and the deadline ends it.
@@ -557,16 +446,17 @@ TEST_P(BadUrl, FailsPrintingAtMostOneNumber)
     EXPECT_TRUE(std::regex_match(printed, std::regex(GetParam().printedPattern))) << printed;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, BadUrl,
-    testing::Values(BadUrlCase{"malformed", "not a url", "-?[0-9]+\n"},
-                    BadUrlCase{"noHost", "http://", "-?[0-9]+\n"},
-                    BadUrlCase{"host256", "http://" + std::string(256, 'h') + "/",
-                               std::to_string(urlPartTooLongError) + "\n"},
-                    BadUrlCase{"ftp", "ftp://127.0.0.1/upload", ""},
-                    BadUrlCase{"upperCaseScheme", "HTTP://127.0.0.1/upload", ""},
-                    BadUrlCase{"unknownScheme", "gopherx://127.0.0.1/", ""}),
+    testing::Values(BadUrlCase{"malformed",       "not a url",                            "-?[0-9]+\n"},
+                    BadUrlCase{"noHost",          "http://",                              "-?[0-9]+\n"},
+                    BadUrlCase{"host256",         "http://" + std::string(256, 'h') + "/", std::to_string(urlPartTooLongError) + "\n"},
+                    BadUrlCase{"ftp",             "ftp://127.0.0.1/upload",               ""},
+                    BadUrlCase{"upperCaseScheme", "HTTP://127.0.0.1/upload",              ""},
+                    BadUrlCase{"unknownScheme",   "gopherx://127.0.0.1/",                 ""}),
     testTable::ByLabel());
+// clang-format on
 
 TEST(PostForm, BadFieldNameSendsNothingAndDrawsNothing)
 {
@@ -633,11 +523,13 @@ TEST_P(UnreadableReport, SendsNothingAndSaysWhy)
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UnreadableReport,
-                         testing::Values(UnreadableCase{"missing", false,
-                                                        "No such file or directory"},
-                                         UnreadableCase{"folder", true, "not a regular file"}),
-                         testTable::ByLabel());
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableReport,
+    testing::Values(UnreadableCase{"missing", false, "No such file or directory"},
+                    UnreadableCase{"folder",  true,  "not a regular file"}),
+    testTable::ByLabel());
+// clang-format on
 
 TEST(PostForm, FileHoldingTheBoundaryGetsAnotherOne)
 {

@@ -108,20 +108,22 @@ TEST_P(GzipUpload, BodyIsTheGzipOfTheUncompressedForm)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Forms, GzipUpload,
     testing::Values(
-        GzipCase{{"zeros"}, std::string(3 * 1024 * 1024 + 7, '\0'), true, true},
+        GzipCase{{"zeros"},           std::string(3 * 1024 * 1024 + 7, '\0'),                   true,  true},
         // Incompressible: the stream would be a little larger than the form.
-        GzipCase{{"randomBytes"}, randomBytes(700 * 1024), false, false},
+        GzipCase{{"randomBytes"},     randomBytes(700 * 1024),                                  false, false},
         // Bytes of 200 values: some 95% would stay, not enough to pay for the time.
-        GzipCase{{"nearlyRandom"}, fewSymbols(700 * 1024, 200), false, false},
+        GzipCase{{"nearlyRandom"},    fewSymbols(700 * 1024, 200),                              false, false},
         // The sample spans the body: zeros in its last part are found.
-        GzipCase{{"randomThenZeros"}, randomBytes(700 * 1024) + std::string(2100 * 1024, '\0'),
-                 true, false},
-        GzipCase{{"smallText"}, std::string(2000, 'x'), true, false},
-        GzipCase{{"emptyDump"}, "", true, false}, GzipCase{{"textFieldsOnly"}, "-", true, false}),
+        GzipCase{{"randomThenZeros"}, randomBytes(700 * 1024) + std::string(2100 * 1024, '\0'), true,  false},
+        GzipCase{{"smallText"},       std::string(2000, 'x'),                                   true,  false},
+        GzipCase{{"emptyDump"},       "",                                                       true,  false},
+        GzipCase{{"textFieldsOnly"},  "-",                                                      true,  false}),
     testTable::ByLabel());
+// clang-format on
 
 // transmitRequest sends what it is given: compression is the form's, not every request's.
 TEST(GzipBuild, TransmitRequestSendsItsBodyAsGiven)

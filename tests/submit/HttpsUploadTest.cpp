@@ -220,16 +220,17 @@ const std::string proxyAuthentication =
     "Content-Length: 0\r\n\r\n";
 const std::string badGateway = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, ThroughProxy,
-    testing::Values(ProxyCase{"ok", "", 200, true, 200, FailureKind::None, 0},
-                    ProxyCase{"notFound", "", 404, false, 404, FailureKind::Status, 404},
-                    ProxyCase{"serverError", "", 500, false, 500, FailureKind::Status, 500},
-                    ProxyCase{"proxyWantsCredentials", proxyAuthentication, 200, false, 0,
-                              FailureKind::Proxy, 407},
-                    ProxyCase{"proxyCannotReachServer", badGateway, 200, false, 0,
-                              FailureKind::Proxy, 502}),
+    testing::Values(
+        ProxyCase{"ok",                     "",                  200, true,  200, FailureKind::None,   0},
+        ProxyCase{"notFound",               "",                  404, false, 404, FailureKind::Status, 404},
+        ProxyCase{"serverError",            "",                  500, false, 500, FailureKind::Status, 500},
+        ProxyCase{"proxyWantsCredentials",  proxyAuthentication, 200, false, 0,   FailureKind::Proxy,  407},
+        ProxyCase{"proxyCannotReachServer", badGateway,          200, false, 0,   FailureKind::Proxy,  502}),
     testTable::ByLabel());
+// clang-format on
 
 struct PlainProxyCase : testTable::Row
 {
@@ -262,17 +263,17 @@ TEST_P(ThroughPlainProxy, OnlyAProxysOwnRefusalFailsAsProxy)
     EXPECT_EQ(requests[0].substr(0, requests[0].find("\r\n")), "POST " + serverUrl + " HTTP/1.1");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, ThroughPlainProxy,
     testing::Values(
-        PlainProxyCase{"wantsCredentials", proxyAuthentication, 0, FailureKind::Proxy, 407},
+        PlainProxyCase{"wantsCredentials",         proxyAuthentication,                           0,   FailureKind::Proxy,  407},
         // No server sends 407, so a proxy that leaves out the challenge is still the one.
-        PlainProxyCase{"wantsCredentialsUnmarked",
-                       ScriptedHttpServer::reply(407, "who are you"), 0, FailureKind::Proxy, 407},
+        PlainProxyCase{"wantsCredentialsUnmarked", ScriptedHttpServer::reply(407, "who are you"), 0,   FailureKind::Proxy,  407},
         // A proxy's 502 or 504 has no mark a server's lacks: it counts as the server's.
-        PlainProxyCase{"cannotReachServer", badGateway, 502, FailureKind::Status, 502},
-        PlainProxyCase{"serverTimedOut", ScriptedHttpServer::reply(504, "timed out"), 504,
-                       FailureKind::Status, 504}),
+        PlainProxyCase{"cannotReachServer",        badGateway,                                    502, FailureKind::Status, 502},
+        PlainProxyCase{"serverTimedOut",           ScriptedHttpServer::reply(504, "timed out"),   504, FailureKind::Status, 504}),
     testTable::ByLabel());
+// clang-format on
 
 } // namespace

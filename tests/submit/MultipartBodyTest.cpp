@@ -264,16 +264,24 @@ TEST_P(FieldNames, FollowTheRule)
               GetParam().valid);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, FieldNames,
-    testing::Values(NameCase{"plain", u"comments_", true}, NameCase{"space", u"a b", true},
-                    NameCase{"del", u"\x7f", true}, NameCase{"tilde", u"~", true},
-                    NameCase{"empty", u"", false}, NameCase{"quote", u"a\"b", false},
-                    NameCase{"tab", u"a\tb", false}, NameCase{"unit1F", u"\x1f", false},
-                    NameCase{"nul", std::u16string(1, u'\0'), false},
-                    NameCase{"unit80", u"\x80", false}, NameCase{"eAcute", u"\u00e9", false},
-                    NameCase{"surrogate", std::u16string(1, char16_t(0xD800)), false}),
+    testing::Values(
+        NameCase{"plain",     u"comments_",                        true},
+        NameCase{"space",     u"a b",                              true},
+        NameCase{"del",       u"\x7f",                             true},
+        NameCase{"tilde",     u"~",                                true},
+        NameCase{"empty",     u"",                                 false},
+        NameCase{"quote",     u"a\"b",                             false},
+        NameCase{"tab",       u"a\tb",                             false},
+        NameCase{"unit1F",    u"\x1f",                             false},
+        NameCase{"nul",       std::u16string(1, u'\0'),            false},
+        NameCase{"unit80",    u"\x80",                             false},
+        NameCase{"eAcute",    u"\u00e9",                           false},
+        NameCase{"surrogate", std::u16string(1, char16_t(0xD800)), false}),
     testTable::ByLabel());
+// clang-format on
 
 struct FileNameCase : testTable::Row
 {
@@ -307,11 +315,14 @@ TEST_P(FileFieldNames, AreSentWhateverTheTextRuleSays)
         << requests[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FileFieldNames,
-                         testing::Values(FileNameCase{"tabAndNonAscii", u"n\u00e9\tx",
-                                                      "n\xC3\xA9\tx"},
-                                         FileNameCase{"quote", u"a\"b", "a%22b"}),
-                         testTable::ByLabel());
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileFieldNames,
+    testing::Values(
+        FileNameCase{"tabAndNonAscii", u"n\u00e9\tx", "n\xC3\xA9\tx"},
+        FileNameCase{"quote",          u"a\"b",       "a%22b"}),
+    testTable::ByLabel());
+// clang-format on
 
 TEST(NewBoundary, TwoCallsUseFourSuccessiveValues)
 {

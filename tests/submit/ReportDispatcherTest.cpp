@@ -141,11 +141,15 @@ TEST_P(CurrentUtcDayNumber, IsTheDayTheSystemClockIsIn)
     EXPECT_TRUE(days == before || days == after) << got << " is day " << days << ", not " << before;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CurrentUtcDayNumber,
-                         testing::Values(ZoneCase{"asStarted", nullptr, nullptr},
-                                         ZoneCase{"twelveHoursBehind", "Etc/GMT+12", "-1200"},
-                                         ZoneCase{"fourteenHoursAhead", "Etc/GMT-14", "+1400"}),
-                         testTable::ByLabel());
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, CurrentUtcDayNumber,
+    testing::Values(
+        ZoneCase{"asStarted",          nullptr,      nullptr},
+        ZoneCase{"twelveHoursBehind",  "Etc/GMT+12", "-1200"},
+        ZoneCase{"fourteenHoursAhead", "Etc/GMT-14", "+1400"}),
+    testTable::ByLabel());
+// clang-format on
 
 TEST_F(Dispatch, NoFileStartsEmptyAndTheFirstSuccessWritesIt)
 {
@@ -176,13 +180,15 @@ TEST_P(DispatchTally, SuccessRewritesTheFile)
     EXPECT_EQ(readFile(checkpoint), textFileBytes(GetParam().after));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, DispatchTally,
-    testing::Values(TallyCase{"todayCounts", "GBP1\n20240229\n5\n", "GBP1\n20240229\n6\n"},
-                    TallyCase{"yesterdayStartsAgain", "GBP1\n20240228\n5\n", "GBP1\n20240229\n1\n"},
-                    TallyCase{"largestCountStays", "GBP1\n20240229\n2147483647\n",
-                              "GBP1\n20240229\n2147483647\n"}),
+    testing::Values(
+        TallyCase{"todayCounts",          "GBP1\n20240229\n5\n",          "GBP1\n20240229\n6\n"},
+        TallyCase{"yesterdayStartsAgain", "GBP1\n20240228\n5\n",          "GBP1\n20240229\n1\n"},
+        TallyCase{"largestCountStays",    "GBP1\n20240229\n2147483647\n", "GBP1\n20240229\n2147483647\n"}),
     testTable::ByLabel());
+// clang-format on
 
 struct OutcomeCase : testTable::Row
 {
@@ -211,37 +217,20 @@ TEST_P(DispatchOutcome, FailureLeavesTallyAndFileAlone)
     EXPECT_EQ(readFile(checkpoint), before);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, DispatchOutcome,
     testing::Values(
-        OutcomeCase{"status400",
-                    {ScriptedHttpServer::reply(400, "bad"), Ending::Close},
-                    DispatchResult::Rejected,
-                    FailureKind::Status},
-        OutcomeCase{"status499",
-                    {ScriptedHttpServer::reply(499, ""), Ending::Close},
-                    DispatchResult::Rejected,
-                    FailureKind::Status},
-        OutcomeCase{"status399",
-                    {ScriptedHttpServer::reply(399, ""), Ending::Close},
-                    DispatchResult::Failed,
-                    FailureKind::Status},
-        OutcomeCase{"status500",
-                    {ScriptedHttpServer::reply(500, ""), Ending::Close},
-                    DispatchResult::Failed,
-                    FailureKind::Status},
-        OutcomeCase{"noStatus", {"", Ending::Reset}, DispatchResult::Failed, FailureKind::Exchange},
+        OutcomeCase{"status400",           {ScriptedHttpServer::reply(400, "bad"), Ending::Close},                                        DispatchResult::Rejected, FailureKind::Status},
+        OutcomeCase{"status499",           {ScriptedHttpServer::reply(499, ""), Ending::Close},                                           DispatchResult::Rejected, FailureKind::Status},
+        OutcomeCase{"status399",           {ScriptedHttpServer::reply(399, ""), Ending::Close},                                           DispatchResult::Failed,   FailureKind::Status},
+        OutcomeCase{"status500",           {ScriptedHttpServer::reply(500, ""), Ending::Close},                                           DispatchResult::Failed,   FailureKind::Status},
+        OutcomeCase{"noStatus",            {"", Ending::Reset},                                                                           DispatchResult::Failed,   FailureKind::Exchange},
         // The head never completed, so no status was obtained: not a refusal.
-        OutcomeCase{"resetInsideA404Head",
-                    {"HTTP/1.1 404 Not Found\r\nServer: scripted\r\n", Ending::Reset},
-                    DispatchResult::Failed,
-                    FailureKind::Exchange},
-        OutcomeCase{"shortBody",
-                    {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n12345678",
-                     Ending::Close},
-                    DispatchResult::Failed,
-                    FailureKind::ShortReply}),
+        OutcomeCase{"resetInsideA404Head", {"HTTP/1.1 404 Not Found\r\nServer: scripted\r\n", Ending::Reset},                             DispatchResult::Failed,   FailureKind::Exchange},
+        OutcomeCase{"shortBody",           {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n12345678", Ending::Close}, DispatchResult::Failed,   FailureKind::ShortReply}),
     testTable::ByLabel());
+// clang-format on
 
 struct UnbuildableCase : testTable::Row
 {
@@ -281,15 +270,16 @@ TEST_P(UnbuildableForm, FailsWithoutNetwork)
     EXPECT_EQ(readFile(checkpoint), "GBP1\n20240229\n5\n");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, UnbuildableForm,
     testing::Values(
-        UnbuildableCase{"badFieldName", {{u"bad\"name", u"v"}}, "", "", FailureKind::BadForm},
-        UnbuildableCase{"missingReport", {}, "gone.dmp", "", FailureKind::UnreadableFile},
-        UnbuildableCase{"reportIsAFifo", {}, "fifo.dmp", "fifo", FailureKind::UnreadableFile},
-        UnbuildableCase{
-            "reportIsAFolder", {}, "folder.dmp", "folder", FailureKind::UnreadableFile}),
+        UnbuildableCase{"badFieldName",    {{u"bad\"name", u"v"}}, "",           "",       FailureKind::BadForm},
+        UnbuildableCase{"missingReport",   {},                     "gone.dmp",   "",       FailureKind::UnreadableFile},
+        UnbuildableCase{"reportIsAFifo",   {},                     "fifo.dmp",   "fifo",   FailureKind::UnreadableFile},
+        UnbuildableCase{"reportIsAFolder", {},                     "folder.dmp", "folder", FailureKind::UnreadableFile}),
     testTable::ByLabel());
+// clang-format on
 
 TEST_F(Dispatch, CheckpointThatIsAFifoCountsInMemoryAndStaysAFifo)
 {
@@ -368,16 +358,19 @@ TEST_P(DailyLimit, HoldsBackOnlyWhenTodaysTallyReachedIt)
     EXPECT_EQ(reply, held ? u"kept" : u"stored");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, DailyLimit,
-    testing::Values(LimitCase{"zeroToday", 0, today, 0, DispatchResult::OverDailyLimit},
-                    LimitCase{"zeroOtherDay", 0, yesterday, 9, DispatchResult::Sent},
-                    LimitCase{"reached", 2, today, 2, DispatchResult::OverDailyLimit},
-                    LimitCase{"passed", 2, today, 7, DispatchResult::OverDailyLimit},
-                    LimitCase{"below", 2, today, 1, DispatchResult::Sent},
-                    LimitCase{"noLimit", -1, today, 1000, DispatchResult::Sent},
-                    LimitCase{"negativeCountToday", 0, today, -1, DispatchResult::Sent}),
+    testing::Values(
+        LimitCase{"zeroToday",          0,  today,     0,    DispatchResult::OverDailyLimit},
+        LimitCase{"zeroOtherDay",       0,  yesterday, 9,    DispatchResult::Sent},
+        LimitCase{"reached",            2,  today,     2,    DispatchResult::OverDailyLimit},
+        LimitCase{"passed",             2,  today,     7,    DispatchResult::OverDailyLimit},
+        LimitCase{"below",              2,  today,     1,    DispatchResult::Sent},
+        LimitCase{"noLimit",            -1, today,     1000, DispatchResult::Sent},
+        LimitCase{"negativeCountToday", 0,  today,     -1,   DispatchResult::Sent}),
     testTable::ByLabel());
+// clang-format on
 
 TEST_F(Dispatch, ClockIsReadOncePerDispatch)
 {
