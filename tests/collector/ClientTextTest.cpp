@@ -17,7 +17,7 @@ class ClientTextCase : public testing::TestWithParam<QuotingCase>
 {
 };
 
-TEST_P(ClientTextCase, becomesUtf8AndOnePrintableLine)
+TEST_P(ClientTextCase, BecomesUtf8AndOnePrintableLine)
 {
     EXPECT_EQ(utf8Text(GetParam().bytes), GetParam().text);
     EXPECT_EQ(logQuoted(GetParam().bytes), GetParam().quoted);

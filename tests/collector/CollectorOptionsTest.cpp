@@ -22,7 +22,7 @@ class CommandLine : public testing::TestWithParam<OptionsCase>
 {
 };
 
-TEST_P(CommandLine, parsesOrRefuses)
+TEST_P(CommandLine, ParsesOrRefuses)
 {
     const OptionsCase &row = GetParam();
     CollectorOptions options;
@@ -84,7 +84,7 @@ class PacingOptions : public testing::TestWithParam<PacingCase>
 {
 };
 
-TEST_P(PacingOptions, setLimitsAndTimes)
+TEST_P(PacingOptions, SetLimitsAndTimes)
 {
     const PacingCase &row = GetParam();
     CollectorOptions options;

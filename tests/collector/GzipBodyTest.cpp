@@ -56,7 +56,7 @@ class StoresGzipBody : public GzipBody, public testing::WithParamInterface<Store
 {
 };
 
-TEST_P(StoresGzipBody, asTheFormItDecodesTo)
+TEST_P(StoresGzipBody, AsTheFormItDecodesTo)
 {
     const StoredCase &row = GetParam();
     const std::string boundary = reporterBoundary();
@@ -110,7 +110,7 @@ class RefusesBody : public GzipBody, public testing::WithParamInterface<RefusedC
 {
 };
 
-TEST_P(RefusesBody, andStoresNothing)
+TEST_P(RefusesBody, AndStoresNothing)
 {
     const RefusedCase &row = GetParam();
     const std::string boundary = reporterBoundary();
@@ -227,7 +227,7 @@ protected:
     void SetUp() override { startServer(withMaxBodySize(limit)); }
 };
 
-TEST_P(DecodedBodyLimit, cutsOffWhatDecodesOverIt)
+TEST_P(DecodedBodyLimit, CutsOffWhatDecodesOverIt)
 {
     const LimitCase &row = GetParam();
     const std::string boundary = reporterBoundary();

@@ -20,7 +20,7 @@ class ParsesHeaderValue : public testing::TestWithParam<ParametersCase>
 {
 };
 
-TEST_P(ParsesHeaderValue, intoTypeAndParameters)
+TEST_P(ParsesHeaderValue, IntoTypeAndParameters)
 {
     const ParametersCase &row = GetParam();
     const std::optional<HeaderParameters> parsed = parseHeaderParameters(row.value);
@@ -90,7 +90,7 @@ class ChecksBoundary : public testing::TestWithParam<BoundaryCase>
 {
 };
 
-TEST_P(ChecksBoundary, asRfc2046Allows)
+TEST_P(ChecksBoundary, AsRfc2046Allows)
 {
     EXPECT_EQ(isValidBoundary(GetParam().boundary), GetParam().valid);
 }

@@ -154,7 +154,7 @@ class HostStateRow : public HostStateTest, public testing::WithParamInterface<Ho
 {
 };
 
-TEST_P(HostStateRow, staysBehindWithTheHost)
+TEST_P(HostStateRow, StaysBehindWithTheHost)
 {
     Launcher launcher = prepared();
     ASSERT_TRUE(launcher);
@@ -195,7 +195,7 @@ bool isRunning(long pid)
 }
 
 // Start waits for the program to run, not to end: the pipe's write end must close at execve.
-TEST_F(LauncherTest, returnsWhileTheReporterRuns)
+TEST_F(LauncherTest, ReturnsWhileTheReporterRuns)
 {
     const std::vector<const char *> sleeping = withEnding("sleep");
     setup.arguments = sleeping.data();
@@ -235,7 +235,7 @@ class EndingTest : public LauncherTest, public testing::WithParamInterface<Endin
 {
 };
 
-TEST_P(EndingTest, waitGivesTheExitCodeOr128PlusTheSignal)
+TEST_P(EndingTest, WaitGivesTheExitCodeOr128PlusTheSignal)
 {
     const std::vector<const char *> arguments = withEnding(GetParam().description);
     setup.arguments = arguments.data();
@@ -250,7 +250,7 @@ TEST_P(EndingTest, waitGivesTheExitCodeOr128PlusTheSignal)
 INSTANTIATE_TEST_SUITE_P(Launcher, EndingTest, testing::ValuesIn(endings),
                          [](const auto &row) { return std::string(row.param.name); });
 
-TEST_F(LauncherTest, givesAnExplicitEnvironmentWhole)
+TEST_F(LauncherTest, GivesAnExplicitEnvironmentWhole)
 {
     const char *const environment[] = {"FIRST=1", "MIDDLE=two words", "LAST=the end", nullptr};
     setup.environment = environment;
@@ -264,7 +264,7 @@ TEST_F(LauncherTest, givesAnExplicitEnvironmentWhole)
 
 // A host that crashed with every descriptor in use gets its reporter all the same, without the
 // pipe that would have confirmed the program runs.
-TEST_F(LauncherTest, startsWithTheDescriptorTableFull)
+TEST_F(LauncherTest, StartsWithTheDescriptorTableFull)
 {
     Launcher launcher = prepared();
     ASSERT_TRUE(launcher);
@@ -300,7 +300,7 @@ TEST_F(LauncherTest, startsWithTheDescriptorTableFull)
 
 // With SIGCHLD ignored the system reaps the reporter: wait says the code is unknown, and the
 // launcher is free to start again.
-TEST_F(LauncherTest, waitsWithSigchldIgnored)
+TEST_F(LauncherTest, WaitsWithSigchldIgnored)
 {
     Launcher launcher = prepared();
     ASSERT_TRUE(launcher);
@@ -320,7 +320,7 @@ TEST_F(LauncherTest, waitsWithSigchldIgnored)
 }
 
 // The longest text Linux passes to a program is accepted and arrives whole.
-TEST_F(LauncherTest, startsWithTheLongestArgument)
+TEST_F(LauncherTest, StartsWithTheLongestArgument)
 {
     const std::string longest(32 * static_cast<size_t>(::sysconf(_SC_PAGESIZE)) - 1, 'x');
     std::vector<const char *> arguments = withEnding(longest.c_str());

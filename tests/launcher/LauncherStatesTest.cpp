@@ -158,7 +158,7 @@ class RefusedSetupTest : public LauncherTest, public testing::WithParamInterface
 {
 };
 
-TEST_P(RefusedSetupTest, givesItsReasonAndNoLauncher)
+TEST_P(RefusedSetupTest, GivesItsReasonAndNoLauncher)
 {
     GetParam().spoil(setup, work);
     // Any value that is not null, to see prepare clear it.
@@ -170,7 +170,7 @@ TEST_P(RefusedSetupTest, givesItsReasonAndNoLauncher)
 INSTANTIATE_TEST_SUITE_P(Launcher, RefusedSetupTest, testing::ValuesIn(refusedSetups),
                          [](const auto &row) { return std::string(row.param.name); });
 
-TEST_F(LauncherTest, nullPointersAreRefused)
+TEST_F(LauncherTest, NullPointersAreRefused)
 {
     crashreporter_launcher *made = nullptr;
     EXPECT_EQ(crashreporter_launcher_prepare(nullptr, &made), CRASHREPORTER_LAUNCH_INVALID_SETUP);
@@ -184,7 +184,7 @@ TEST_F(LauncherTest, nullPointersAreRefused)
 }
 
 // What the launcher needs is copied at prepare: the caller's arrays may go at once.
-TEST_F(LauncherTest, startsOnceUntilWaitedFor)
+TEST_F(LauncherTest, StartsOnceUntilWaitedFor)
 {
     Launcher launcher;
     {
@@ -242,7 +242,7 @@ class TooLongDumpTextTest : public LauncherTest, public testing::WithParamInterf
 
 // A crash-time text that does not fit the room prepare reserved starts nothing, and the
 // launcher starts as before afterwards.
-TEST_P(TooLongDumpTextTest, startsNothing)
+TEST_P(TooLongDumpTextTest, StartsNothing)
 {
     Launcher launcher = prepared();
     ASSERT_TRUE(launcher);
@@ -295,7 +295,7 @@ class FailedStartTest : public LauncherTest, public testing::WithParamInterface<
 
 // What was there at prepare may be gone at the crash; the start says why, with the error of
 // the step that failed, and can be tried again.
-TEST_P(FailedStartTest, reportsTheSystemsErrorAndLeavesTheLauncherAsItWas)
+TEST_P(FailedStartTest, ReportsTheSystemsErrorAndLeavesTheLauncherAsItWas)
 {
     const fs::path inner = work / "inner";
     fs::create_directories(inner);

@@ -170,7 +170,7 @@ class ArgumentRoundTrip : public ReporterLaunch, public testing::WithParamInterf
 {
 };
 
-TEST_P(ArgumentRoundTrip, reachesTheDialogUnchanged)
+TEST_P(ArgumentRoundTrip, ReachesTheDialogUnchanged)
 {
     const std::vector<std::string> &arguments = GetParam().arguments;
     const QString reportFile = makeReportFile(arguments);
@@ -277,7 +277,7 @@ class CrashLaunch : public ReporterLaunch, public testing::WithParamInterface<Cr
 {
 };
 
-TEST_P(CrashLaunch, startsTheReporterFromInsideASigsegvHandler)
+TEST_P(CrashLaunch, StartsTheReporterFromInsideASigsegvHandler)
 {
     const std::vector<std::string> &arguments = argumentCases().at(1).arguments; // spaces
     const QString reportFile = makeReportFile(arguments);

@@ -48,7 +48,7 @@ const char *orNull(const std::optional<std::string> &text)
     return text ? text->c_str() : nullptr;
 }
 
-TEST_P(StartDumpTest, givesTheReporterTheNamesOfThisCrash)
+TEST_P(StartDumpTest, GivesTheReporterTheNamesOfThisCrash)
 {
     Launcher launcher = prepared();
     ASSERT_TRUE(launcher);

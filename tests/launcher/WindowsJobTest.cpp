@@ -51,7 +51,7 @@ class WindowsJobTest : public LauncherTest, public testing::WithParamInterface<J
 {
 };
 
-TEST_P(WindowsJobTest, reporterLeavesTheHostsJobWhereAllowed)
+TEST_P(WindowsJobTest, ReporterLeavesTheHostsJobWhereAllowed)
 {
     Launcher launcher = prepared();
     ASSERT_TRUE(launcher);

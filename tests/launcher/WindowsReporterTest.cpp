@@ -75,7 +75,7 @@ class WindowsReporter : public testing::TestWithParam<ReportPath>
 {
 };
 
-TEST_P(WindowsReporter, removesTheReportFileItsArgumentsName)
+TEST_P(WindowsReporter, RemovesTheReportFileItsArgumentsName)
 {
     const fs::path work = fs::temp_directory_path() / (std::string("reporter-") + GetParam().name);
     fs::remove_all(work);
