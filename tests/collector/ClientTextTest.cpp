@@ -26,7 +26,7 @@ TEST_P(ClientTextCase, BecomesUtf8AndOnePrintableLine)
 const std::string fffd = "\xef\xbf\xbd";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ClientTextCase,
+    Table, ClientTextCase,
     testing::Values(
         QuotingCase{{"empty"}, "", "", "\"\""},
         QuotingCase{{"quoteAndBackslash"}, "a\"b\\c", "a\"b\\c", "\"a\\\"b\\\\c\""},

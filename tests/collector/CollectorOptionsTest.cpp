@@ -41,7 +41,7 @@ TEST_P(CommandLine, ParsesOrRefuses)
 const std::uint64_t GiB = std::uint64_t{1} << 30;
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CommandLine,
+    Table, CommandLine,
     testing::Values(
         OptionsCase{{"defaults"}, {}, true, 8080, "reports", GiB, false},
         OptionsCase{{"all"},
@@ -101,7 +101,7 @@ TEST_P(PacingOptions, SetLimitsAndTimes)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PacingOptions,
+    Table, PacingOptions,
     testing::Values(
         PacingCase{{"defaults"}, {}, true, 64 * 1024, seconds(10), 16 * 1024, seconds(5)},
         PacingCase{{"all"},

@@ -60,7 +60,7 @@ TEST_P(StoresReport, KeepsEveryByteOfDumpAndFields)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, StoresReport,
+    Table, StoresReport,
     testing::Values(
         ReportCase{{"emptyCommentsAndDump"}, "\n", ""},
         ReportCase{{"spacesAndLineFeeds"},
@@ -127,7 +127,7 @@ TEST_P(HostileFilename, NeverBecomesAPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, HostileFilename,
+    Table, HostileFilename,
     testing::Values(HostileNameCase{{"parentFolders"}, "../../etc/passwd"},
                     HostileNameCase{{"absolute"}, "/etc/passwd"}, HostileNameCase{{"dotDot"}, ".."},
                     HostileNameCase{{"quotes"}, "a\"b\"c.dmp"},
@@ -203,7 +203,7 @@ const std::string prodPart = "--B\r\nContent-Disposition: form-data; name=\"prod
 const std::string closing = "--B--\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusesBadRequest,
+    Table, RefusesBadRequest,
     testing::Values(RefusalCase{{"formEncoded"},
                                 "application/x-www-form-urlencoded",
                                 "prod=P&ver=1",
@@ -264,7 +264,7 @@ TEST_P(Routes, AnswerOnlyPostOnUploadPath)
     EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Routes,
+INSTANTIATE_TEST_SUITE_P(Table, Routes,
                          testing::Values(RouteCase{{"getUpload"}, "GET", "/upload.php", 405},
                                          RouteCase{{"getRoot"}, "GET", "/", 404},
                                          RouteCase{{"postElsewhere"}, "POST", "/upload", 404},

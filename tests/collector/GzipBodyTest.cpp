@@ -84,7 +84,7 @@ TEST_P(StoresGzipBody, AsTheFormItDecodesTo)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, StoresGzipBody,
+    Table, StoresGzipBody,
     testing::Values(StoredCase{{"zeros"}, "gzip", std::string(5 << 20, '\0')},
                     StoredCase{{"randomWithDelimiterLookAlikes"},
                                "gzip",
@@ -159,7 +159,7 @@ const std::string cannotDecode = "The gzip-compressed body cannot be decoded: ";
 const std::string otherCoding = "A report body is sent as it is or with Content-Encoding: gzip.";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusesBody,
+    Table, RefusesBody,
     testing::Values(
         RefusedCase{{"deflate"}, {"deflate"}, asIs, 415, otherCoding},
         RefusedCase{{"brotli"}, {"br"}, asIs, 415, otherCoding},
@@ -248,7 +248,7 @@ TEST_P(DecodedBodyLimit, CutsOffWhatDecodesOverIt)
     EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DecodedBodyLimit,
+INSTANTIATE_TEST_SUITE_P(Table, DecodedBodyLimit,
                          testing::Values(LimitCase{{"justUnder"}, (1 << 20) - 1024, true},
                                          LimitCase{{"justOver"}, 1 << 20, false},
                                          LimitCase{{"hundredTimesOver"}, 100 << 20, false},

@@ -32,7 +32,7 @@ TEST_P(ParsesHeaderValue, IntoTypeAndParameters)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ParsesHeaderValue,
+    Table, ParsesHeaderValue,
     testing::Values(ParametersCase{{"multipartType"},
                                    "multipart/form-data; boundary=----abc",
                                    true,
@@ -96,7 +96,7 @@ TEST_P(ChecksBoundary, AsRfc2046Allows)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ChecksBoundary,
+    Table, ChecksBoundary,
     testing::Values(BoundaryCase{{"reporters"}, std::string(27, '-') + "0123456789ABCDEF", true},
                     BoundaryCase{{"punctuation"}, "'()+_,-./:=? x", true},
                     BoundaryCase{{"longest"}, std::string(70, 'a'), true},

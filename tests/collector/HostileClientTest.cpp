@@ -179,7 +179,7 @@ const std::size_t whole = std::string::npos;
 const std::string stored = "Thank you. Your crash report was received as ";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, HostileClient,
+    Table, HostileClient,
     testing::Values(
         HostileCase{{"chunksOf1"},
                     [](const std::string &b) { return chunked(b, report(b), 1); },

@@ -108,7 +108,7 @@ const Part prodPart{"prod", false, "", "Mosaique"};
 const Part dumpPart{"upload_file_minidump", true, "/tmp/a.dmp", std::string("MDMP\0\r\n\xff", 8)};
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadsValidBody,
+    Table, ReadsValidBody,
     testing::Values(
         ValidCase{{"reporterLayout"}, prod + dump + "--B--\r\n", {prodPart, dumpPart}},
         ValidCase{{"preambleAndEpilogue"},
@@ -166,7 +166,7 @@ TEST_P(RefusesMalformedBody, WhetherWholeOrInPieces)
 const std::string closing = "--B--\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusesMalformedBody,
+    Table, RefusesMalformedBody,
     testing::Values(
         MalformedCase{{"empty"}, "", "the body ends before its closing delimiter"},
         MalformedCase{{"noClosingDelimiter"}, prod, "the body ends before its closing delimiter"},

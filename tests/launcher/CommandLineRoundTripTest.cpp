@@ -63,7 +63,7 @@ TEST_P(CommandLineRoundTrip, SplitsBackIntoTheSameArguments)
     fs::remove_all(work, ignored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Launcher, CommandLineRoundTrip, testing::ValuesIn(argumentCases()),
+INSTANTIATE_TEST_SUITE_P(Table, CommandLineRoundTrip, testing::ValuesIn(argumentCases()),
                          [](const auto &row) { return std::string(row.param.name); });
 
 // A dump named at crash time is converted and quoted again at the start, in the room prepare

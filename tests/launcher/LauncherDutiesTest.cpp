@@ -140,13 +140,13 @@ void closeStandard(std::initializer_list<int> descriptors)
 
 // clang-format off
 const HostState hostStates[] = {
-    {"sigterm_ignored",            [](const fs::path &) { ::signal(SIGTERM, SIG_IGN); },                       {"host-stdin", "host-stdout", "host-stderr"}},
-    {"sigterm_blocked",            [](const fs::path &) { sigset_t s; sigemptyset(&s); sigaddset(&s, SIGTERM); ::sigprocmask(SIG_BLOCK, &s, nullptr); }, {"host-stdin", "host-stdout", "host-stderr"}},
-    {"descriptor_below_the_pipe",  [](const fs::path &work) { openHostOnly(work); },                          {"host-stdin", "host-stdout", "host-stderr"}},
-    {"descriptors_above_the_pipe", [](const fs::path &work) { const int fd = openHostOnly(work); ::dup2(fd, 200); ::dup2(fd, 1000); ::close(fd); }, {"host-stdin", "host-stdout", "host-stderr"}},
-    {"input_and_output_closed",    [](const fs::path &) { closeStandard({0, 1}); },                           {"/dev/null", "/dev/null", "host-stderr"}},
-    {"output_and_error_closed",    [](const fs::path &) { closeStandard({1, 2}); },                           {"host-stdin", "/dev/null", "/dev/null"}},
-    {"all_standard_closed",        [](const fs::path &) { closeStandard({0, 1, 2}); },                        {"/dev/null", "/dev/null", "/dev/null"}},
+    {"sigtermIgnored",          [](const fs::path &) { ::signal(SIGTERM, SIG_IGN); },                       {"host-stdin", "host-stdout", "host-stderr"}},
+    {"sigtermBlocked",          [](const fs::path &) { sigset_t s; sigemptyset(&s); sigaddset(&s, SIGTERM); ::sigprocmask(SIG_BLOCK, &s, nullptr); }, {"host-stdin", "host-stdout", "host-stderr"}},
+    {"descriptorBelowThePipe",  [](const fs::path &work) { openHostOnly(work); },                          {"host-stdin", "host-stdout", "host-stderr"}},
+    {"descriptorsAboveThePipe", [](const fs::path &work) { const int fd = openHostOnly(work); ::dup2(fd, 200); ::dup2(fd, 1000); ::close(fd); }, {"host-stdin", "host-stdout", "host-stderr"}},
+    {"inputAndOutputClosed",    [](const fs::path &) { closeStandard({0, 1}); },                           {"/dev/null", "/dev/null", "host-stderr"}},
+    {"outputAndErrorClosed",    [](const fs::path &) { closeStandard({1, 2}); },                           {"host-stdin", "/dev/null", "/dev/null"}},
+    {"allStandardClosed",       [](const fs::path &) { closeStandard({0, 1, 2}); },                        {"/dev/null", "/dev/null", "/dev/null"}},
 };
 // clang-format on
 
@@ -183,7 +183,7 @@ TEST_P(HostStateRow, StaysBehindWithTheHost)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Launcher, HostStateRow, testing::ValuesIn(hostStates),
+INSTANTIATE_TEST_SUITE_P(Table, HostStateRow, testing::ValuesIn(hostStates),
                          [](const auto &row) { return std::string(row.param.name); });
 
 // True while the process has not ended; it stays unwaited for.
@@ -224,7 +224,7 @@ std::ostream &operator<<(std::ostream &out, const Ending &row)
 
 // clang-format off
 const Ending endings[] = {
-    {"exit_code",  "",          7},
+    {"exitCode",   "",          7},
     {"terminated", "signal 15", 128 + SIGTERM},
     {"aborted",    "signal 6",  128 + SIGABRT},
     {"segfault",   "signal 11", 128 + SIGSEGV},
@@ -247,7 +247,7 @@ TEST_P(EndingTest, WaitGivesTheExitCodeOr128PlusTheSignal)
     EXPECT_EQ(exitCode, GetParam().exitCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Launcher, EndingTest, testing::ValuesIn(endings),
+INSTANTIATE_TEST_SUITE_P(Table, EndingTest, testing::ValuesIn(endings),
                          [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(LauncherTest, GivesAnExplicitEnvironmentWhole)

@@ -196,7 +196,7 @@ TEST_P(ArgumentRoundTrip, ReachesTheDialogUnchanged)
     EXPECT_FALSE(QFile::exists(reportFile));
 }
 
-INSTANTIATE_TEST_SUITE_P(Launcher, ArgumentRoundTrip, testing::ValuesIn(argumentCases()),
+INSTANTIATE_TEST_SUITE_P(Table, ArgumentRoundTrip, testing::ValuesIn(argumentCases()),
                          [](const auto &row) { return std::string(row.param.name); });
 
 // --- A host that crashes: everything below runs in the death test's child. ---
@@ -296,10 +296,10 @@ TEST_P(CrashLaunch, StartsTheReporterFromInsideASigsegvHandler)
     }
 }
 
-const CrashingHost crashingHosts[] = {{"standard_descriptors_open", false},
-                                      {"standard_input_and_output_closed", true}};
+const CrashingHost crashingHosts[] = {{"standardDescriptorsOpen", false},
+                                      {"standardInputAndOutputClosed", true}};
 
-INSTANTIATE_TEST_SUITE_P(Launcher, CrashLaunch, testing::ValuesIn(crashingHosts),
+INSTANTIATE_TEST_SUITE_P(Table, CrashLaunch, testing::ValuesIn(crashingHosts),
                          [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace
