@@ -17,7 +17,7 @@ class ClientTextCase : public testing::TestWithParam<QuotingCase>
 {
 };
 
-TEST_P(ClientTextCase, becomesUtf8AndOnePrintableLine)
+TEST_P(ClientTextCase, BecomesUtf8AndOnePrintableLine)
 {
     EXPECT_EQ(utf8Text(GetParam().bytes), GetParam().text);
     EXPECT_EQ(logQuoted(GetParam().bytes), GetParam().quoted);
@@ -26,7 +26,7 @@ TEST_P(ClientTextCase, becomesUtf8AndOnePrintableLine)
 const std::string fffd = "\xef\xbf\xbd";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ClientTextCase,
+    Table, ClientTextCase,
     testing::Values(
         QuotingCase{{"empty"}, "", "", "\"\""},
         QuotingCase{{"quoteAndBackslash"}, "a\"b\\c", "a\"b\\c", "\"a\\\"b\\\\c\""},

@@ -22,7 +22,7 @@ class CommandLine : public testing::TestWithParam<OptionsCase>
 {
 };
 
-TEST_P(CommandLine, parsesOrRefuses)
+TEST_P(CommandLine, ParsesOrRefuses)
 {
     const OptionsCase &row = GetParam();
     CollectorOptions options;
@@ -41,7 +41,7 @@ TEST_P(CommandLine, parsesOrRefuses)
 const std::uint64_t GiB = std::uint64_t{1} << 30;
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CommandLine,
+    Table, CommandLine,
     testing::Values(
         OptionsCase{{"defaults"}, {}, true, 8080, "reports", GiB, false},
         OptionsCase{{"all"},
@@ -84,7 +84,7 @@ class PacingOptions : public testing::TestWithParam<PacingCase>
 {
 };
 
-TEST_P(PacingOptions, setLimitsAndTimes)
+TEST_P(PacingOptions, SetLimitsAndTimes)
 {
     const PacingCase &row = GetParam();
     CollectorOptions options;
@@ -101,7 +101,7 @@ TEST_P(PacingOptions, setLimitsAndTimes)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PacingOptions,
+    Table, PacingOptions,
     testing::Values(
         PacingCase{{"defaults"}, {}, true, 64 * 1024, seconds(10), 16 * 1024, seconds(5)},
         PacingCase{{"all"},

@@ -135,7 +135,7 @@ class ProgramStops : public testing::TestWithParam<int>
 {
 };
 
-TEST_P(ProgramStops, afterServingOnSignal)
+TEST_P(ProgramStops, AfterServingOnSignal)
 {
     TemporaryDirectory temporary;
     RunningProgram program({"--port", "0", "--storage", "incoming"}, fs::path(temporary.path()));
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramStops, testing::Values(SIGINT, SIGTERM)
                              return row.param == SIGINT ? "SIGINT" : "SIGTERM";
                          });
 
-TEST(Program, dropsAnUploadStillTricklingAfterTheStopGrace)
+TEST(Program, DropsAnUploadStillTricklingAfterTheStopGrace)
 {
     TemporaryDirectory temporary;
     const fs::path storage = fs::path(temporary.path()) / "r";
@@ -200,7 +200,7 @@ TEST(Program, dropsAnUploadStillTricklingAfterTheStopGrace)
     EXPECT_EQ(treeBelow(storage), std::vector<std::string>{});
 }
 
-TEST(Program, answersEveryCompleteUploadAtSigterm)
+TEST(Program, AnswersEveryCompleteUploadAtSigterm)
 {
     TemporaryDirectory temporary;
     const fs::path storage = fs::path(temporary.path()) / "r";
@@ -240,7 +240,7 @@ TEST(Program, answersEveryCompleteUploadAtSigterm)
     EXPECT_EQ(treeBelow(storage).size(), 20 * std::size_t{5});
 }
 
-TEST(Program, storesUnderReportsInWorkingFolderByDefault)
+TEST(Program, StoresUnderReportsInWorkingFolderByDefault)
 {
     TemporaryDirectory temporary;
     RunningProgram program({"--port", "0"}, fs::path(temporary.path()));
@@ -254,7 +254,7 @@ TEST(Program, storesUnderReportsInWorkingFolderByDefault)
     EXPECT_EQ(program.exitCode(20s), 0);
 }
 
-TEST(Program, helpSaysItListensOnLoopbackOnly)
+TEST(Program, HelpSaysItListensOnLoopbackOnly)
 {
     TemporaryDirectory temporary;
     RunningProgram program({"--help"}, fs::path(temporary.path()));
@@ -266,7 +266,7 @@ TEST(Program, helpSaysItListensOnLoopbackOnly)
 }
 
 // Which command lines are refused is CommandLine's table; this is what the program does then.
-TEST(Program, exitsWith2AndUsageOnAWrongCommandLine)
+TEST(Program, ExitsWith2AndUsageOnAWrongCommandLine)
 {
     TemporaryDirectory temporary;
     RunningProgram program({"--bogus"}, fs::path(temporary.path()));
@@ -277,7 +277,7 @@ TEST(Program, exitsWith2AndUsageOnAWrongCommandLine)
     EXPECT_TRUE(treeBelow(fs::path(temporary.path())).empty());
 }
 
-TEST(Program, listensOnThePortItIsGiven)
+TEST(Program, ListensOnThePortItIsGiven)
 {
     TemporaryDirectory temporary;
     const int port = testSockets::unusedLoopbackPort();
@@ -298,7 +298,7 @@ TEST(Program, listensOnThePortItIsGiven)
     EXPECT_EQ(program.exitCode(20s), 0);
 }
 
-TEST(Program, exitsWith1WhenThePortIsTaken)
+TEST(Program, ExitsWith1WhenThePortIsTaken)
 {
     TemporaryDirectory temporary;
     CollectorServer::Settings settings;

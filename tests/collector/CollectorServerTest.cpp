@@ -26,7 +26,7 @@ class StoresReport : public CollectorServerFixture, public testing::WithParamInt
 {
 };
 
-TEST_P(StoresReport, keepsEveryByteOfDumpAndFields)
+TEST_P(StoresReport, KeepsEveryByteOfDumpAndFields)
 {
     const ReportCase &row = GetParam();
     const TextFields fields = {{"comments_", row.comments},
@@ -60,7 +60,7 @@ TEST_P(StoresReport, keepsEveryByteOfDumpAndFields)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, StoresReport,
+    Table, StoresReport,
     testing::Values(
         ReportCase{{"emptyCommentsAndDump"}, "\n", ""},
         ReportCase{{"spacesAndLineFeeds"},
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"largeDump"}, "big\n", randomBytes(3 << 20, "\r\n-----------------------------")}),
     testTable::ByLabel());
 
-TEST_F(CollectorServerTest, twoReportsGetTheirOwnFolders)
+TEST_F(CollectorServerTest, TwoReportsGetTheirOwnFolders)
 {
     const std::string first = storedId(postReport(ordinaryFields, "/tmp/a.dmp", "one"));
     const std::string second = storedId(postReport(ordinaryFields, "/tmp/a.dmp", "two"));
@@ -88,7 +88,7 @@ TEST_F(CollectorServerTest, twoReportsGetTheirOwnFolders)
     EXPECT_EQ(readFile(storage_ / second / "upload_file_minidump.dmp"), "two");
 }
 
-TEST_F(CollectorServerTest, acceptsUploadFromHttpClientLibrary)
+TEST_F(CollectorServerTest, AcceptsUploadFromHttpClientLibrary)
 {
     const httplib::MultipartFormDataItems items = {
         {"comments_", "me@example.com\nclicked Save", "", ""},
@@ -113,7 +113,7 @@ class HostileFilename : public CollectorServerFixture,
 {
 };
 
-TEST_P(HostileFilename, neverBecomesAPath)
+TEST_P(HostileFilename, NeverBecomesAPath)
 {
     const std::string filename = GetParam().filename;
     const std::string id = storedId(postReport(ordinaryFields, filename, "dump"));
@@ -127,7 +127,7 @@ TEST_P(HostileFilename, neverBecomesAPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, HostileFilename,
+    Table, HostileFilename,
     testing::Values(HostileNameCase{{"parentFolders"}, "../../etc/passwd"},
                     HostileNameCase{{"absolute"}, "/etc/passwd"}, HostileNameCase{{"dotDot"}, ".."},
                     HostileNameCase{{"quotes"}, "a\"b\"c.dmp"},
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileNameCase{{"empty"}, ""}),
     testTable::ByLabel());
 
-TEST_F(CollectorServerTest, unknownPartsStayInTheSummary)
+TEST_F(CollectorServerTest, UnknownPartsStayInTheSummary)
 {
     const std::string boundary = reporterBoundary();
     const TextFields fields = {{"../../escape", "text\nvalue"}, {"prod", "Mosaique"}};
@@ -181,7 +181,7 @@ class RefusesBadRequest : public CollectorServerFixture,
 {
 };
 
-TEST_P(RefusesBadRequest, with400AndStoresNothing)
+TEST_P(RefusesBadRequest, With400AndStoresNothing)
 {
     const RefusalCase &row = GetParam();
     const std::string boundary = reporterBoundary();
@@ -203,7 +203,7 @@ const std::string prodPart = "--B\r\nContent-Disposition: form-data; name=\"prod
 const std::string closing = "--B--\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusesBadRequest,
+    Table, RefusesBadRequest,
     testing::Values(RefusalCase{{"formEncoded"},
                                 "application/x-www-form-urlencoded",
                                 "prod=P&ver=1",
@@ -244,7 +244,7 @@ class Routes : public CollectorServerFixture, public testing::WithParamInterface
 {
 };
 
-TEST_P(Routes, answerOnlyPostOnUploadPath)
+TEST_P(Routes, AnswerOnlyPostOnUploadPath)
 {
     const RouteCase &row = GetParam();
     const auto http = client();
@@ -264,7 +264,7 @@ TEST_P(Routes, answerOnlyPostOnUploadPath)
     EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Routes,
+INSTANTIATE_TEST_SUITE_P(Table, Routes,
                          testing::Values(RouteCase{{"getUpload"}, "GET", "/upload.php", 405},
                                          RouteCase{{"getRoot"}, "GET", "/", 404},
                                          RouteCase{{"postElsewhere"}, "POST", "/upload", 404},
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Routes,
                                              {"postLookAlike"}, "POST", "/upload.php/../x", 404}),
                          testTable::ByLabel());
 
-TEST_F(CollectorServerTest, refusesBodiesOverTheLimit)
+TEST_F(CollectorServerTest, RefusesBodiesOverTheLimit)
 {
     startServer(withMaxBodySize(4096));
     const httplib::Result small = postReport(ordinaryFields, "/tmp/a.dmp", std::string(1000, 'x'));
@@ -285,7 +285,7 @@ TEST_F(CollectorServerTest, refusesBodiesOverTheLimit)
     EXPECT_EQ(treeBelow(storage_), wholeReportIn(id));
 }
 
-TEST_F(CollectorServerTest, refusesChunkedBodiesOverTheLimit)
+TEST_F(CollectorServerTest, RefusesChunkedBodiesOverTheLimit)
 {
     startServer(withMaxBodySize(4096));
     const std::string boundary = reporterBoundary();
@@ -310,7 +310,7 @@ TEST_F(CollectorServerTest, refusesChunkedBodiesOverTheLimit)
     EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
 }
 
-TEST_F(CollectorServerTest, answers500WhenTheStorageFolderIsGone)
+TEST_F(CollectorServerTest, Answers500WhenTheStorageFolderIsGone)
 {
     fs::remove_all(storage_);
     std::ofstream(storage_) << "not a folder";
@@ -321,7 +321,7 @@ TEST_F(CollectorServerTest, answers500WhenTheStorageFolderIsGone)
     EXPECT_NE(logLineContaining("refused 500 \"POST\""), "");
 }
 
-TEST_F(CollectorServerTest, stopsAndStartsAgainOnAnotherInstance)
+TEST_F(CollectorServerTest, StopsAndStartsAgainOnAnotherInstance)
 {
     const int firstPort = server_->port();
     EXPECT_EQ(server_->uploadUrl(),

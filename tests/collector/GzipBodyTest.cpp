@@ -56,7 +56,7 @@ class StoresGzipBody : public GzipBody, public testing::WithParamInterface<Store
 {
 };
 
-TEST_P(StoresGzipBody, asTheFormItDecodesTo)
+TEST_P(StoresGzipBody, AsTheFormItDecodesTo)
 {
     const StoredCase &row = GetParam();
     const std::string boundary = reporterBoundary();
@@ -84,7 +84,7 @@ TEST_P(StoresGzipBody, asTheFormItDecodesTo)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, StoresGzipBody,
+    Table, StoresGzipBody,
     testing::Values(StoredCase{{"zeros"}, "gzip", std::string(5 << 20, '\0')},
                     StoredCase{{"randomWithDelimiterLookAlikes"},
                                "gzip",
@@ -110,7 +110,7 @@ class RefusesBody : public GzipBody, public testing::WithParamInterface<RefusedC
 {
 };
 
-TEST_P(RefusesBody, andStoresNothing)
+TEST_P(RefusesBody, AndStoresNothing)
 {
     const RefusedCase &row = GetParam();
     const std::string boundary = reporterBoundary();
@@ -159,7 +159,7 @@ const std::string cannotDecode = "The gzip-compressed body cannot be decoded: ";
 const std::string otherCoding = "A report body is sent as it is or with Content-Encoding: gzip.";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusesBody,
+    Table, RefusesBody,
     testing::Values(
         RefusedCase{{"deflate"}, {"deflate"}, asIs, 415, otherCoding},
         RefusedCase{{"brotli"}, {"br"}, asIs, 415, otherCoding},
@@ -227,7 +227,7 @@ protected:
     void SetUp() override { startServer(withMaxBodySize(limit)); }
 };
 
-TEST_P(DecodedBodyLimit, cutsOffWhatDecodesOverIt)
+TEST_P(DecodedBodyLimit, CutsOffWhatDecodesOverIt)
 {
     const LimitCase &row = GetParam();
     const std::string boundary = reporterBoundary();
@@ -248,7 +248,7 @@ TEST_P(DecodedBodyLimit, cutsOffWhatDecodesOverIt)
     EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DecodedBodyLimit,
+INSTANTIATE_TEST_SUITE_P(Table, DecodedBodyLimit,
                          testing::Values(LimitCase{{"justUnder"}, (1 << 20) - 1024, true},
                                          LimitCase{{"justOver"}, 1 << 20, false},
                                          LimitCase{{"hundredTimesOver"}, 100 << 20, false},

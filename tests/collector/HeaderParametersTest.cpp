@@ -20,7 +20,7 @@ class ParsesHeaderValue : public testing::TestWithParam<ParametersCase>
 {
 };
 
-TEST_P(ParsesHeaderValue, intoTypeAndParameters)
+TEST_P(ParsesHeaderValue, IntoTypeAndParameters)
 {
     const ParametersCase &row = GetParam();
     const std::optional<HeaderParameters> parsed = parseHeaderParameters(row.value);
@@ -32,7 +32,7 @@ TEST_P(ParsesHeaderValue, intoTypeAndParameters)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ParsesHeaderValue,
+    Table, ParsesHeaderValue,
     testing::Values(ParametersCase{{"multipartType"},
                                    "multipart/form-data; boundary=----abc",
                                    true,
@@ -90,13 +90,13 @@ class ChecksBoundary : public testing::TestWithParam<BoundaryCase>
 {
 };
 
-TEST_P(ChecksBoundary, asRfc2046Allows)
+TEST_P(ChecksBoundary, AsRfc2046Allows)
 {
     EXPECT_EQ(isValidBoundary(GetParam().boundary), GetParam().valid);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ChecksBoundary,
+    Table, ChecksBoundary,
     testing::Values(BoundaryCase{{"reporters"}, std::string(27, '-') + "0123456789ABCDEF", true},
                     BoundaryCase{{"punctuation"}, "'()+_,-./:=? x", true},
                     BoundaryCase{{"longest"}, std::string(70, 'a'), true},

@@ -137,7 +137,7 @@ protected:
     void SetUp() override { startServer(withMaxBodySize(bodyLimit)); }
 };
 
-TEST_P(HostileClient, getsTheRightAnswer)
+TEST_P(HostileClient, GetsTheRightAnswer)
 {
     const HostileCase &row = GetParam();
     const std::string boundary = reporterBoundary();
@@ -179,7 +179,7 @@ const std::size_t whole = std::string::npos;
 const std::string stored = "Thank you. Your crash report was received as ";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, HostileClient,
+    Table, HostileClient,
     testing::Values(
         HostileCase{{"chunksOf1"},
                     [](const std::string &b) { return chunked(b, report(b), 1); },
@@ -462,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
 using HostileClients = CollectorServerFixture;
 
 // A server takes the absolute form of its own URL, in whatever case its scheme and host come.
-TEST_F(HostileClients, absoluteFormOfTheUploadUrlIsTaken)
+TEST_F(HostileClients, AbsoluteFormOfTheUploadUrlIsTaken)
 {
     const std::string port = std::to_string(server_->port());
     const std::pair<std::string, int> targets[] = {
@@ -483,7 +483,7 @@ TEST_F(HostileClients, absoluteFormOfTheUploadUrlIsTaken)
     }
 }
 
-TEST_F(HostileClients, refusalMidBodyEndsTheConnection)
+TEST_F(HostileClients, RefusalMidBodyEndsTheConnection)
 {
     const std::string boundary = reporterBoundary();
     // The second dump holds what would read as requests if the rest of the body were taken
@@ -511,7 +511,7 @@ TEST_F(HostileClients, refusalMidBodyEndsTheConnection)
     EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
 }
 
-TEST_F(HostileClients, headerValuesAreStoredAsSent)
+TEST_F(HostileClients, HeaderValuesAreStoredAsSent)
 {
     const std::string boundary = reporterBoundary();
     const std::string body = report(boundary);
@@ -529,7 +529,7 @@ TEST_F(HostileClients, headerValuesAreStoredAsSent)
 
 // Neither a flood of header lines nor the body of a method that is not served is held: the
 // answer comes once the head is too large, or before the body is sent.
-TEST_F(HostileClients, headerFloodGets431)
+TEST_F(HostileClients, HeaderFloodGets431)
 {
     RawConnection connection(server_->port());
     std::string flood = "POST /upload.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
@@ -545,7 +545,7 @@ TEST_F(HostileClients, headerFloodGets431)
               "");
 }
 
-TEST_F(HostileClients, bodyOfAnUnservedMethodIsNotAwaited)
+TEST_F(HostileClients, BodyOfAnUnservedMethodIsNotAwaited)
 {
     for (const char *framing :
          {"Content-Length: 209715200\r\n", "Transfer-Encoding: chunked\r\n"}) {
@@ -559,7 +559,7 @@ TEST_F(HostileClients, bodyOfAnUnservedMethodIsNotAwaited)
     }
 }
 
-TEST_F(HostileClients, uploadBesideIdleAndSlowClientsIsAnsweredFirst)
+TEST_F(HostileClients, UploadBesideIdleAndSlowClientsIsAnsweredFirst)
 {
     const std::string boundary = reporterBoundary();
     const std::string slowUpload = sized(boundary, report(boundary, std::string(64 * 1024, 's')));
@@ -602,7 +602,7 @@ TEST_F(HostileClients, uploadBesideIdleAndSlowClientsIsAnsweredFirst)
 // One address holds at most its share of the connections: heads trickling from 127.0.0.1 on
 // more connections than the receiver takes at all leave room for an upload from another
 // address, which is answered at once.
-TEST_F(HostileClients, tricklingHeadsFromOneAddressLeaveRoomForOthers)
+TEST_F(HostileClients, TricklingHeadsFromOneAddressLeaveRoomForOthers)
 {
     constexpr std::size_t trickling = 1030;
     rlimit files{};
@@ -646,7 +646,7 @@ TEST_F(HostileClients, tricklingHeadsFromOneAddressLeaveRoomForOthers)
 
 // A head that trickles in never lets the connection fall silent, yet it is cut off at the
 // request time-out, and so is one after a request answered on the same connection.
-TEST_F(HostileClients, tricklingHeadIsCutOffAtTheRequestTimeout)
+TEST_F(HostileClients, TricklingHeadIsCutOffAtTheRequestTimeout)
 {
     CollectorServer::Settings quick = settings();
     quick.requestTimeout = 2s;
@@ -681,7 +681,7 @@ TEST_F(HostileClients, tricklingHeadIsCutOffAtTheRequestTimeout)
     EXPECT_NE(logLineContaining("the head was not whole within the request time-out"), "");
 }
 
-TEST_F(HostileClients, pipelinedUploadsAreEachAnswered)
+TEST_F(HostileClients, PipelinedUploadsAreEachAnswered)
 {
     const std::string boundary = reporterBoundary();
     RawConnection connection(server_->port());
@@ -698,7 +698,7 @@ TEST_F(HostileClients, pipelinedUploadsAreEachAnswered)
     }
 }
 
-TEST_F(HostileClients, methodWithControlBytesIsQuotedInTheLog)
+TEST_F(HostileClients, MethodWithControlBytesIsQuotedInTheLog)
 {
     RawConnection connection(server_->port());
     connection.send("G\x1b[31mET\x1b]0;owned\x07\x9b /upload.php HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -730,7 +730,7 @@ void trickle(int port, const std::string &head, const std::string &body, std::at
     }
 }
 
-TEST_F(HostileClients, slowClientsAreDroppedAndOthersServed)
+TEST_F(HostileClients, SlowClientsAreDroppedAndOthersServed)
 {
     CollectorServer::Settings paced = settings();
     // Long enough that the normal upload is stored before the first trickler is dropped, on a
@@ -784,7 +784,7 @@ TEST_F(HostileClients, slowClientsAreDroppedAndOthersServed)
 }
 
 // The library cannot answer while a body is due, so a silent client only loses its connection.
-TEST_F(HostileClients, uploadThatStopsMidBodyIsDroppedAndLeavesNothing)
+TEST_F(HostileClients, UploadThatStopsMidBodyIsDroppedAndLeavesNothing)
 {
     CollectorServer::Settings paced = settings();
     paced.requestTimeout = 500ms;
@@ -801,7 +801,7 @@ TEST_F(HostileClients, uploadThatStopsMidBodyIsDroppedAndLeavesNothing)
     EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
 }
 
-TEST_F(HostileClients, clientKeepingTheMinimumRateIsServed)
+TEST_F(HostileClients, ClientKeepingTheMinimumRateIsServed)
 {
     CollectorServer::Settings paced = settings();
     paced.requestTimeout = 1s;
@@ -820,7 +820,7 @@ TEST_F(HostileClients, clientKeepingTheMinimumRateIsServed)
     EXPECT_EQ(readFile(storage_ / idInReply(reply->body) / "upload_file_minidump.dmp"), dump);
 }
 
-TEST_F(HostileClients, manyUploadsAtOnceAreStoredByteForByte)
+TEST_F(HostileClients, ManyUploadsAtOnceAreStoredByteForByte)
 {
     constexpr int uploads = 100;
     std::vector<std::string> dumps(uploads);
@@ -847,7 +847,7 @@ TEST_F(HostileClients, manyUploadsAtOnceAreStoredByteForByte)
     EXPECT_EQ(treeBelow(storage_).size(), uploads * wholeReportIn("x").size());
 }
 
-TEST_F(HostileClients, stopClosesIdleConnectionsWithoutWaitingForTheGrace)
+TEST_F(HostileClients, StopClosesIdleConnectionsWithoutWaitingForTheGrace)
 {
     CollectorServer::Settings graced = settings();
     graced.stopGrace = 40s;
@@ -864,7 +864,7 @@ TEST_F(HostileClients, stopClosesIdleConnectionsWithoutWaitingForTheGrace)
     EXPECT_TRUE(connection.endsWithoutMore(20s));
 }
 
-TEST_F(HostileClients, stopLetsAnUploadInFlightFinishWithinTheGrace)
+TEST_F(HostileClients, StopLetsAnUploadInFlightFinishWithinTheGrace)
 {
     const std::string boundary = reporterBoundary();
     const std::string upload = sized(boundary, report(boundary));
@@ -887,7 +887,7 @@ TEST_F(HostileClients, stopLetsAnUploadInFlightFinishWithinTheGrace)
     EXPECT_FALSE(RawConnection(server_->port()).connected());
 }
 
-TEST_F(HostileClients, stopDropsAnUploadStillTricklingAfterTheGrace)
+TEST_F(HostileClients, StopDropsAnUploadStillTricklingAfterTheGrace)
 {
     CollectorServer::Settings graced = settings();
     graced.stopGrace = 300ms;

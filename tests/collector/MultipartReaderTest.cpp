@@ -89,7 +89,7 @@ class ReadsValidBody : public testing::TestWithParam<ValidCase>
 {
 };
 
-TEST_P(ReadsValidBody, inPiecesOfEverySize)
+TEST_P(ReadsValidBody, InPiecesOfEverySize)
 {
     const std::string body = withBoundary(GetParam().body);
     for (const std::size_t piece : pieceSizes) {
@@ -108,7 +108,7 @@ const Part prodPart{"prod", false, "", "Mosaique"};
 const Part dumpPart{"upload_file_minidump", true, "/tmp/a.dmp", std::string("MDMP\0\r\n\xff", 8)};
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadsValidBody,
+    Table, ReadsValidBody,
     testing::Values(
         ValidCase{{"reporterLayout"}, prod + dump + "--B--\r\n", {prodPart, dumpPart}},
         ValidCase{{"preambleAndEpilogue"},
@@ -153,7 +153,7 @@ class RefusesMalformedBody : public testing::TestWithParam<MalformedCase>
 {
 };
 
-TEST_P(RefusesMalformedBody, whetherWholeOrInPieces)
+TEST_P(RefusesMalformedBody, WhetherWholeOrInPieces)
 {
     const std::string body = withBoundary(GetParam().body);
     for (const std::size_t piece : {std::size_t{1}, std::size_t{47}, body.size() + 1}) {
@@ -166,7 +166,7 @@ TEST_P(RefusesMalformedBody, whetherWholeOrInPieces)
 const std::string closing = "--B--\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusesMalformedBody,
+    Table, RefusesMalformedBody,
     testing::Values(
         MalformedCase{{"empty"}, "", "the body ends before its closing delimiter"},
         MalformedCase{{"noClosingDelimiter"}, prod, "the body ends before its closing delimiter"},
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "text follows the closing delimiter"}),
     testTable::ByLabel());
 
-TEST(MultipartReader, stopsWhenTheReceiverRefuses)
+TEST(MultipartReader, StopsWhenTheReceiverRefuses)
 {
     int begun = 0;
     MultipartReader reader(boundary,
@@ -237,7 +237,7 @@ TEST(MultipartReader, stopsWhenTheReceiverRefuses)
     EXPECT_EQ(begun, 2);
 }
 
-TEST(MultipartReader, handsDataOnAsItArrives)
+TEST(MultipartReader, HandsDataOnAsItArrives)
 {
     std::size_t received = 0;
     MultipartReader reader(boundary, {[](const PartHeader &) { return true; },

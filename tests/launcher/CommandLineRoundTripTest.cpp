@@ -54,7 +54,7 @@ class CommandLineRoundTrip : public testing::TestWithParam<ArgumentCase>
 {
 };
 
-TEST_P(CommandLineRoundTrip, splitsBackIntoTheSameArguments)
+TEST_P(CommandLineRoundTrip, SplitsBackIntoTheSameArguments)
 {
     const fs::path work = echo(GetParam().name, GetParam().arguments, nullptr);
     // Written in the prepared working directory, or not found at all.
@@ -63,12 +63,12 @@ TEST_P(CommandLineRoundTrip, splitsBackIntoTheSameArguments)
     fs::remove_all(work, ignored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Launcher, CommandLineRoundTrip, testing::ValuesIn(argumentCases()),
+INSTANTIATE_TEST_SUITE_P(Table, CommandLineRoundTrip, testing::ValuesIn(argumentCases()),
                          [](const auto &row) { return std::string(row.param.name); });
 
 // A dump named at crash time is converted and quoted again at the start, in the room prepare
 // reserved: spaces, a trailing backslash and letters outside any code page arrive intact.
-TEST(StartDump, quotesTheNamesOfThisCrash)
+TEST(StartDump, QuotesTheNamesOfThisCrash)
 {
     const char *directory = "C:\\Users\\Zo\xc3\xab\\crash dumps\\";
     const char *dumpName = "\xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \"3f2a\"";
@@ -82,7 +82,7 @@ TEST(StartDump, quotesTheNamesOfThisCrash)
 }
 
 // A given environment, in whatever order, reaches the program (Wine adds its own variables).
-TEST(EnvironmentBlock, reachesTheProgram)
+TEST(EnvironmentBlock, ReachesTheProgram)
 {
     const char *const environment[] = {"ZETA=last", "alpha=first \xc3\xa9", "Mid=a=b", nullptr};
     const fs::path work = echo("environment", argumentCases().front().arguments, environment);

@@ -140,13 +140,13 @@ void closeStandard(std::initializer_list<int> descriptors)
 
 // clang-format off
 const HostState hostStates[] = {
-    {"sigterm_ignored",            [](const fs::path &) { ::signal(SIGTERM, SIG_IGN); },                       {"host-stdin", "host-stdout", "host-stderr"}},
-    {"sigterm_blocked",            [](const fs::path &) { sigset_t s; sigemptyset(&s); sigaddset(&s, SIGTERM); ::sigprocmask(SIG_BLOCK, &s, nullptr); }, {"host-stdin", "host-stdout", "host-stderr"}},
-    {"descriptor_below_the_pipe",  [](const fs::path &work) { openHostOnly(work); },                          {"host-stdin", "host-stdout", "host-stderr"}},
-    {"descriptors_above_the_pipe", [](const fs::path &work) { const int fd = openHostOnly(work); ::dup2(fd, 200); ::dup2(fd, 1000); ::close(fd); }, {"host-stdin", "host-stdout", "host-stderr"}},
-    {"input_and_output_closed",    [](const fs::path &) { closeStandard({0, 1}); },                           {"/dev/null", "/dev/null", "host-stderr"}},
-    {"output_and_error_closed",    [](const fs::path &) { closeStandard({1, 2}); },                           {"host-stdin", "/dev/null", "/dev/null"}},
-    {"all_standard_closed",        [](const fs::path &) { closeStandard({0, 1, 2}); },                        {"/dev/null", "/dev/null", "/dev/null"}},
+    {"sigtermIgnored",          [](const fs::path &) { ::signal(SIGTERM, SIG_IGN); },                       {"host-stdin", "host-stdout", "host-stderr"}},
+    {"sigtermBlocked",          [](const fs::path &) { sigset_t s; sigemptyset(&s); sigaddset(&s, SIGTERM); ::sigprocmask(SIG_BLOCK, &s, nullptr); }, {"host-stdin", "host-stdout", "host-stderr"}},
+    {"descriptorBelowThePipe",  [](const fs::path &work) { openHostOnly(work); },                          {"host-stdin", "host-stdout", "host-stderr"}},
+    {"descriptorsAboveThePipe", [](const fs::path &work) { const int fd = openHostOnly(work); ::dup2(fd, 200); ::dup2(fd, 1000); ::close(fd); }, {"host-stdin", "host-stdout", "host-stderr"}},
+    {"inputAndOutputClosed",    [](const fs::path &) { closeStandard({0, 1}); },                           {"/dev/null", "/dev/null", "host-stderr"}},
+    {"outputAndErrorClosed",    [](const fs::path &) { closeStandard({1, 2}); },                           {"host-stdin", "/dev/null", "/dev/null"}},
+    {"allStandardClosed",       [](const fs::path &) { closeStandard({0, 1, 2}); },                        {"/dev/null", "/dev/null", "/dev/null"}},
 };
 // clang-format on
 
@@ -154,7 +154,7 @@ class HostStateRow : public HostStateTest, public testing::WithParamInterface<Ho
 {
 };
 
-TEST_P(HostStateRow, staysBehindWithTheHost)
+TEST_P(HostStateRow, StaysBehindWithTheHost)
 {
     Launcher launcher = prepared();
     ASSERT_TRUE(launcher);
@@ -183,7 +183,7 @@ TEST_P(HostStateRow, staysBehindWithTheHost)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Launcher, HostStateRow, testing::ValuesIn(hostStates),
+INSTANTIATE_TEST_SUITE_P(Table, HostStateRow, testing::ValuesIn(hostStates),
                          [](const auto &row) { return std::string(row.param.name); });
 
 // True while the process has not ended; it stays unwaited for.
@@ -195,7 +195,7 @@ bool isRunning(long pid)
 }
 
 // Start waits for the program to run, not to end: the pipe's write end must close at execve.
-TEST_F(LauncherTest, returnsWhileTheReporterRuns)
+TEST_F(LauncherTest, ReturnsWhileTheReporterRuns)
 {
     const std::vector<const char *> sleeping = withEnding("sleep");
     setup.arguments = sleeping.data();
@@ -224,7 +224,7 @@ std::ostream &operator<<(std::ostream &out, const Ending &row)
 
 // clang-format off
 const Ending endings[] = {
-    {"exit_code",  "",          7},
+    {"exitCode",   "",          7},
     {"terminated", "signal 15", 128 + SIGTERM},
     {"aborted",    "signal 6",  128 + SIGABRT},
     {"segfault",   "signal 11", 128 + SIGSEGV},
@@ -235,7 +235,7 @@ class EndingTest : public LauncherTest, public testing::WithParamInterface<Endin
 {
 };
 
-TEST_P(EndingTest, waitGivesTheExitCodeOr128PlusTheSignal)
+TEST_P(EndingTest, WaitGivesTheExitCodeOr128PlusTheSignal)
 {
     const std::vector<const char *> arguments = withEnding(GetParam().description);
     setup.arguments = arguments.data();
@@ -247,10 +247,10 @@ TEST_P(EndingTest, waitGivesTheExitCodeOr128PlusTheSignal)
     EXPECT_EQ(exitCode, GetParam().exitCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Launcher, EndingTest, testing::ValuesIn(endings),
+INSTANTIATE_TEST_SUITE_P(Table, EndingTest, testing::ValuesIn(endings),
                          [](const auto &row) { return std::string(row.param.name); });
 
-TEST_F(LauncherTest, givesAnExplicitEnvironmentWhole)
+TEST_F(LauncherTest, GivesAnExplicitEnvironmentWhole)
 {
     const char *const environment[] = {"FIRST=1", "MIDDLE=two words", "LAST=the end", nullptr};
     setup.environment = environment;
@@ -264,7 +264,7 @@ TEST_F(LauncherTest, givesAnExplicitEnvironmentWhole)
 
 // A host that crashed with every descriptor in use gets its reporter all the same, without the
 // pipe that would have confirmed the program runs.
-TEST_F(LauncherTest, startsWithTheDescriptorTableFull)
+TEST_F(LauncherTest, StartsWithTheDescriptorTableFull)
 {
     Launcher launcher = prepared();
     ASSERT_TRUE(launcher);
@@ -300,7 +300,7 @@ TEST_F(LauncherTest, startsWithTheDescriptorTableFull)
 
 // With SIGCHLD ignored the system reaps the reporter: wait says the code is unknown, and the
 // launcher is free to start again.
-TEST_F(LauncherTest, waitsWithSigchldIgnored)
+TEST_F(LauncherTest, WaitsWithSigchldIgnored)
 {
     Launcher launcher = prepared();
     ASSERT_TRUE(launcher);
@@ -320,7 +320,7 @@ TEST_F(LauncherTest, waitsWithSigchldIgnored)
 }
 
 // The longest text Linux passes to a program is accepted and arrives whole.
-TEST_F(LauncherTest, startsWithTheLongestArgument)
+TEST_F(LauncherTest, StartsWithTheLongestArgument)
 {
     const std::string longest(32 * static_cast<size_t>(::sysconf(_SC_PAGESIZE)) - 1, 'x');
     std::vector<const char *> arguments = withEnding(longest.c_str());

@@ -48,24 +48,24 @@ const std::vector<const char *> withNull{"Orvane", "2.4.1", nullptr, "en", "dump
 std::string missingPath, notRunnablePath;
 
 const RefusedSetup refusedSetups[] = {
-    {"reporter_missing",
+    {"reporterMissing",
      [](crashreporter_launch_setup &s, const fs::path &work) {
          missingPath = (work / "no-such-reporter").string();
          s.reporter_path = missingPath.c_str();
      },
      CRASHREPORTER_LAUNCH_REPORTER_MISSING},
-    {"reporter_is_a_directory",
+    {"reporterIsADirectory",
      [](crashreporter_launch_setup &s, const fs::path &) { s.reporter_path = s.working_directory; },
      CRASHREPORTER_LAUNCH_REPORTER_MISSING},
 #ifndef _WIN32
-    {"reporter_not_executable",
+    {"reporterNotExecutable",
      [](crashreporter_launch_setup &s, const fs::path &work) {
          notRunnablePath = (work / "not-runnable").string();
          std::ofstream(notRunnablePath) << "#!/bin/sh\n";
          s.reporter_path = notRunnablePath.c_str();
      },
      CRASHREPORTER_LAUNCH_REPORTER_MISSING},
-    {"argument_of_32_pages",
+    {"argumentOf32Pages",
      [](crashreporter_launch_setup &s, const fs::path &) {
          static const std::string text(longestText() + 1, 'x');
          static std::vector<const char *> arguments = eightArguments;
@@ -73,14 +73,14 @@ const RefusedSetup refusedSetups[] = {
          s.arguments = arguments.data();
      },
      CRASHREPORTER_LAUNCH_TOO_LARGE},
-    {"variable_of_32_pages",
+    {"variableOf32Pages",
      [](crashreporter_launch_setup &s, const fs::path &) {
          static const std::string text = "BIG=" + std::string(longestText() - 3, 'x');
          static const char *const environment[] = {"A=1", text.c_str(), nullptr};
          s.environment = environment;
      },
      CRASHREPORTER_LAUNCH_TOO_LARGE},
-    {"environment_beyond_arg_max",
+    {"environmentBeyondArgMax",
      [](crashreporter_launch_setup &s, const fs::path &) {
          static const std::string text = "PART=" + std::string(longestText() / 2, 'x');
          static std::vector<const char *> environment(
@@ -90,7 +90,7 @@ const RefusedSetup refusedSetups[] = {
      },
      CRASHREPORTER_LAUNCH_TOO_LARGE},
     // Fits as prepared, not once start_dump fills the room of the dump directory and name.
-    {"beyond_arg_max_with_the_dump_texts",
+    {"beyondArgMaxWithTheDumpTexts",
      [](crashreporter_launch_setup &s, const fs::path &) {
          static const std::string part = "PART=" + std::string(longestText() / 2, 'x');
          static std::vector<const char *> environment;
@@ -107,7 +107,7 @@ const RefusedSetup refusedSetups[] = {
      },
      CRASHREPORTER_LAUNCH_TOO_LARGE},
 #else
-    {"text_not_utf8",
+    {"textNotUtf8",
      [](crashreporter_launch_setup &s, const fs::path &) {
          static const char *const broken[] = {"Orvane", "2.4.1", "Windows",
                                               "en",     "dumps", "crash-\xff"};
@@ -116,40 +116,39 @@ const RefusedSetup refusedSetups[] = {
      },
      CRASHREPORTER_LAUNCH_UNSUPPORTED_TEXT},
 #endif
-    {"directory_missing",
+    {"directoryMissing",
      [](crashreporter_launch_setup &s, const fs::path &work) {
          missingPath = (work / "no-such-directory").string();
          s.working_directory = missingPath.c_str();
      },
      CRASHREPORTER_LAUNCH_DIRECTORY_MISSING},
-    {"directory_is_a_file",
+    {"directoryIsAFile",
      [](crashreporter_launch_setup &s, const fs::path &) { s.working_directory = s.reporter_path; },
      CRASHREPORTER_LAUNCH_DIRECTORY_MISSING},
-    {"five_arguments",
-     [](crashreporter_launch_setup &s, const fs::path &) { s.argument_count = 5; },
+    {"fiveArguments", [](crashreporter_launch_setup &s, const fs::path &) { s.argument_count = 5; },
      CRASHREPORTER_LAUNCH_ARGUMENT_COUNT},
-    {"no_arguments",
+    {"noArguments",
      [](crashreporter_launch_setup &s, const fs::path &) {
          s.arguments = nullptr;
          s.argument_count = 0;
      },
      CRASHREPORTER_LAUNCH_ARGUMENT_COUNT},
-    {"nine_arguments",
+    {"nineArguments",
      [](crashreporter_launch_setup &s, const fs::path &) {
          s.arguments = nineArguments.data();
          s.argument_count = nineArguments.size();
      },
      CRASHREPORTER_LAUNCH_ARGUMENT_COUNT},
-    {"null_argument",
+    {"nullArgument",
      [](crashreporter_launch_setup &s, const fs::path &) {
          s.arguments = withNull.data();
          s.argument_count = withNull.size();
      },
      CRASHREPORTER_LAUNCH_INVALID_SETUP},
-    {"null_reporter_path",
+    {"nullReporterPath",
      [](crashreporter_launch_setup &s, const fs::path &) { s.reporter_path = nullptr; },
      CRASHREPORTER_LAUNCH_INVALID_SETUP},
-    {"null_working_directory",
+    {"nullWorkingDirectory",
      [](crashreporter_launch_setup &s, const fs::path &) { s.working_directory = nullptr; },
      CRASHREPORTER_LAUNCH_INVALID_SETUP},
 };
@@ -158,7 +157,7 @@ class RefusedSetupTest : public LauncherTest, public testing::WithParamInterface
 {
 };
 
-TEST_P(RefusedSetupTest, givesItsReasonAndNoLauncher)
+TEST_P(RefusedSetupTest, GivesItsReasonAndNoLauncher)
 {
     GetParam().spoil(setup, work);
     // Any value that is not null, to see prepare clear it.
@@ -167,10 +166,10 @@ TEST_P(RefusedSetupTest, givesItsReasonAndNoLauncher)
     EXPECT_EQ(made, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Launcher, RefusedSetupTest, testing::ValuesIn(refusedSetups),
+INSTANTIATE_TEST_SUITE_P(Table, RefusedSetupTest, testing::ValuesIn(refusedSetups),
                          [](const auto &row) { return std::string(row.param.name); });
 
-TEST_F(LauncherTest, nullPointersAreRefused)
+TEST_F(LauncherTest, NullPointersAreRefused)
 {
     crashreporter_launcher *made = nullptr;
     EXPECT_EQ(crashreporter_launcher_prepare(nullptr, &made), CRASHREPORTER_LAUNCH_INVALID_SETUP);
@@ -184,7 +183,7 @@ TEST_F(LauncherTest, nullPointersAreRefused)
 }
 
 // What the launcher needs is copied at prepare: the caller's arrays may go at once.
-TEST_F(LauncherTest, startsOnceUntilWaitedFor)
+TEST_F(LauncherTest, StartsOnceUntilWaitedFor)
 {
     Launcher launcher;
     {
@@ -229,10 +228,10 @@ constexpr size_t capacity = CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY;
 
 // clang-format off
 const TooLongDumpText tooLongDumpTexts[] = {
-    {"directory",     capacity + 1, 0},
-    {"name",          0,            capacity + 1},
-    {"both",          capacity + 1, capacity + 1},
-    {"name_far_over", capacity,     10 * capacity},
+    {"directory",   capacity + 1, 0},
+    {"name",        0,            capacity + 1},
+    {"both",        capacity + 1, capacity + 1},
+    {"nameFarOver", capacity,     10 * capacity},
 };
 // clang-format on
 
@@ -242,7 +241,7 @@ class TooLongDumpTextTest : public LauncherTest, public testing::WithParamInterf
 
 // A crash-time text that does not fit the room prepare reserved starts nothing, and the
 // launcher starts as before afterwards.
-TEST_P(TooLongDumpTextTest, startsNothing)
+TEST_P(TooLongDumpTextTest, StartsNothing)
 {
     Launcher launcher = prepared();
     ASSERT_TRUE(launcher);
@@ -262,7 +261,7 @@ TEST_P(TooLongDumpTextTest, startsNothing)
     EXPECT_EQ(exitCode, 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Launcher, TooLongDumpTextTest, testing::ValuesIn(tooLongDumpTexts),
+INSTANTIATE_TEST_SUITE_P(Table, TooLongDumpTextTest, testing::ValuesIn(tooLongDumpTexts),
                          [](const auto &row) { return std::string(row.param.name); });
 
 struct FailedStart
@@ -279,12 +278,12 @@ std::ostream &operator<<(std::ostream &out, const FailedStart &row)
 
 // clang-format off
 const FailedStart failedStarts[] = {
-    {"reporter_gone",           [](const fs::path &r, const fs::path &) { fs::remove(r); },                              ENOENT},
-    {"directory_gone",          [](const fs::path &, const fs::path &d) { fs::remove(d); },                              ENOENT},
+    {"reporterGone",          [](const fs::path &r, const fs::path &) { fs::remove(r); },                              ENOENT},
+    {"directoryGone",         [](const fs::path &, const fs::path &d) { fs::remove(d); },                              ENOENT},
 #ifndef _WIN32
-    {"reporter_not_executable", [](const fs::path &r, const fs::path &) { fs::permissions(r, fs::perms::owner_read); }, EACCES},
-    {"reporter_not_a_program",  [](const fs::path &r, const fs::path &) { std::ofstream(r, std::ios::trunc) << "\x7f" "ELF garbage"; }, ENOEXEC},
-    {"directory_now_a_file",    [](const fs::path &, const fs::path &d) { fs::remove(d); std::ofstream(d) << "file"; }, ENOTDIR},
+    {"reporterNotExecutable", [](const fs::path &r, const fs::path &) { fs::permissions(r, fs::perms::owner_read); }, EACCES},
+    {"reporterNotAProgram",   [](const fs::path &r, const fs::path &) { std::ofstream(r, std::ios::trunc) << "\x7f" "ELF garbage"; }, ENOEXEC},
+    {"directoryNowAFile",     [](const fs::path &, const fs::path &d) { fs::remove(d); std::ofstream(d) << "file"; }, ENOTDIR},
 #endif
 };
 // clang-format on
@@ -295,7 +294,7 @@ class FailedStartTest : public LauncherTest, public testing::WithParamInterface<
 
 // What was there at prepare may be gone at the crash; the start says why, with the error of
 // the step that failed, and can be tried again.
-TEST_P(FailedStartTest, reportsTheSystemsErrorAndLeavesTheLauncherAsItWas)
+TEST_P(FailedStartTest, ReportsTheSystemsErrorAndLeavesTheLauncherAsItWas)
 {
     const fs::path inner = work / "inner";
     fs::create_directories(inner);
@@ -326,7 +325,7 @@ TEST_P(FailedStartTest, reportsTheSystemsErrorAndLeavesTheLauncherAsItWas)
     EXPECT_EQ(exitCode, 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Launcher, FailedStartTest, testing::ValuesIn(failedStarts),
+INSTANTIATE_TEST_SUITE_P(Table, FailedStartTest, testing::ValuesIn(failedStarts),
                          [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

@@ -170,7 +170,7 @@ class ArgumentRoundTrip : public ReporterLaunch, public testing::WithParamInterf
 {
 };
 
-TEST_P(ArgumentRoundTrip, reachesTheDialogUnchanged)
+TEST_P(ArgumentRoundTrip, ReachesTheDialogUnchanged)
 {
     const std::vector<std::string> &arguments = GetParam().arguments;
     const QString reportFile = makeReportFile(arguments);
@@ -196,7 +196,7 @@ TEST_P(ArgumentRoundTrip, reachesTheDialogUnchanged)
     EXPECT_FALSE(QFile::exists(reportFile));
 }
 
-INSTANTIATE_TEST_SUITE_P(Launcher, ArgumentRoundTrip, testing::ValuesIn(argumentCases()),
+INSTANTIATE_TEST_SUITE_P(Table, ArgumentRoundTrip, testing::ValuesIn(argumentCases()),
                          [](const auto &row) { return std::string(row.param.name); });
 
 // --- A host that crashes: everything below runs in the death test's child. ---
@@ -277,7 +277,7 @@ class CrashLaunch : public ReporterLaunch, public testing::WithParamInterface<Cr
 {
 };
 
-TEST_P(CrashLaunch, startsTheReporterFromInsideASigsegvHandler)
+TEST_P(CrashLaunch, StartsTheReporterFromInsideASigsegvHandler)
 {
     const std::vector<std::string> &arguments = argumentCases().at(1).arguments; // spaces
     const QString reportFile = makeReportFile(arguments);
@@ -296,10 +296,10 @@ TEST_P(CrashLaunch, startsTheReporterFromInsideASigsegvHandler)
     }
 }
 
-const CrashingHost crashingHosts[] = {{"standard_descriptors_open", false},
-                                      {"standard_input_and_output_closed", true}};
+const CrashingHost crashingHosts[] = {{"standardDescriptorsOpen", false},
+                                      {"standardInputAndOutputClosed", true}};
 
-INSTANTIATE_TEST_SUITE_P(Launcher, CrashLaunch, testing::ValuesIn(crashingHosts),
+INSTANTIATE_TEST_SUITE_P(Table, CrashLaunch, testing::ValuesIn(crashingHosts),
                          [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

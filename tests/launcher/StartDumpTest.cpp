@@ -28,14 +28,14 @@ std::ostream &operator<<(std::ostream &out, const DumpNaming &row)
 
 // clang-format off
 const DumpNaming dumpNamings[] = {
-    {"both_given",        "/var/tmp/Orvane crash dumps", "3f2a6c1e-9b7d-4e55-8a0f-2c1d9e8b7a65"},
-    {"directory_only",    "elsewhere",                   std::nullopt},
-    {"name_only",         std::nullopt,                  "fresh"},
-    {"neither",           std::nullopt,                  std::nullopt},
-    {"empty_texts",       "",                            ""},
-    {"non_ascii",         "D\xc3\xbcmps \xe6\x97\xa5\xe6\x9c\xac", "cr\xc3\xa2sh \xf0\x9f\x98\x80"},
-    {"bytes_not_utf8",    "dumps-\xff\xfe",              "crash-\x80"},
-    {"at_capacity",       std::string(capacity, 'd'),    std::string(capacity, 'n')},
+    {"bothGiven",     "/var/tmp/Orvane crash dumps", "3f2a6c1e-9b7d-4e55-8a0f-2c1d9e8b7a65"},
+    {"directoryOnly", "elsewhere",                   std::nullopt},
+    {"nameOnly",      std::nullopt,                  "fresh"},
+    {"neither",       std::nullopt,                  std::nullopt},
+    {"emptyTexts",    "",                            ""},
+    {"nonAscii",      "D\xc3\xbcmps \xe6\x97\xa5\xe6\x9c\xac", "cr\xc3\xa2sh \xf0\x9f\x98\x80"},
+    {"bytesNotUtf8",  "dumps-\xff\xfe",              "crash-\x80"},
+    {"atCapacity",    std::string(capacity, 'd'),    std::string(capacity, 'n')},
 };
 // clang-format on
 
@@ -48,7 +48,7 @@ const char *orNull(const std::optional<std::string> &text)
     return text ? text->c_str() : nullptr;
 }
 
-TEST_P(StartDumpTest, givesTheReporterTheNamesOfThisCrash)
+TEST_P(StartDumpTest, GivesTheReporterTheNamesOfThisCrash)
 {
     Launcher launcher = prepared();
     ASSERT_TRUE(launcher);
@@ -70,7 +70,7 @@ TEST_P(StartDumpTest, givesTheReporterTheNamesOfThisCrash)
               std::vector<std::string>(eightArguments.begin(), eightArguments.end()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Launcher, StartDumpTest, testing::ValuesIn(dumpNamings),
+INSTANTIATE_TEST_SUITE_P(Table, StartDumpTest, testing::ValuesIn(dumpNamings),
                          [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

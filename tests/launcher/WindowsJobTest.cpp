@@ -45,13 +45,13 @@ std::ostream &operator<<(std::ostream &out, const JobCase &row)
     return out << row.name;
 }
 
-const JobCase jobCases[] = {{"leaving_allowed", true}, {"leaving_forbidden", false}};
+const JobCase jobCases[] = {{"leavingAllowed", true}, {"leavingForbidden", false}};
 
 class WindowsJobTest : public LauncherTest, public testing::WithParamInterface<JobCase>
 {
 };
 
-TEST_P(WindowsJobTest, reporterLeavesTheHostsJobWhereAllowed)
+TEST_P(WindowsJobTest, ReporterLeavesTheHostsJobWhereAllowed)
 {
     Launcher launcher = prepared();
     ASSERT_TRUE(launcher);
@@ -70,7 +70,7 @@ TEST_P(WindowsJobTest, reporterLeavesTheHostsJobWhereAllowed)
     EXPECT_EQ(inJob != FALSE, !GetParam().breakawayAllowed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Launcher, WindowsJobTest, testing::ValuesIn(jobCases),
+INSTANTIATE_TEST_SUITE_P(Table, WindowsJobTest, testing::ValuesIn(jobCases),
                          [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

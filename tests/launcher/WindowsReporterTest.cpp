@@ -36,10 +36,10 @@ std::ostream &operator<<(std::ostream &out, const ReportPath &row)
 
 const ReportPath reportPaths[] = {
     {"spaces", "Jane Doe dumps", "crash 1"},
-    {"trailing_backslash", "dumps\\", "crash-1"},
-    {"two_trailing_backslashes", "dumps\\\\", "crash-1"},
+    {"trailingBackslash", "dumps\\", "crash-1"},
+    {"twoTrailingBackslashes", "dumps\\\\", "crash-1"},
     // Letters that the ANSI code page of a western Windows holds.
-    {"latin_letters", "\xc3\x89t\xc3\xa9", "cr\xc3\xa2sh"},
+    {"latinLetters", "\xc3\x89t\xc3\xa9", "cr\xc3\xa2sh"},
 };
 
 BOOL CALLBACK closeWindowOf(HWND window, LPARAM processId)
@@ -75,7 +75,7 @@ class WindowsReporter : public testing::TestWithParam<ReportPath>
 {
 };
 
-TEST_P(WindowsReporter, removesTheReportFileItsArgumentsName)
+TEST_P(WindowsReporter, RemovesTheReportFileItsArgumentsName)
 {
     const fs::path work = fs::temp_directory_path() / (std::string("reporter-") + GetParam().name);
     fs::remove_all(work);
@@ -119,7 +119,7 @@ TEST_P(WindowsReporter, removesTheReportFileItsArgumentsName)
     fs::remove_all(work, ignored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Launcher, WindowsReporter, testing::ValuesIn(reportPaths),
+INSTANTIATE_TEST_SUITE_P(Table, WindowsReporter, testing::ValuesIn(reportPaths),
                          [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

@@ -62,7 +62,7 @@ TEST_P(DecimalNumber, IsReadAsHttpReadsALength)
     EXPECT_EQ(value, row.accepted ? row.value : 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DecimalNumber, testing::ValuesIn(decimalCases),
+INSTANTIATE_TEST_SUITE_P(Table, DecimalNumber, testing::ValuesIn(decimalCases),
                          [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

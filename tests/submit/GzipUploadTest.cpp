@@ -110,7 +110,7 @@ TEST_P(GzipUpload, BodyIsTheGzipOfTheUncompressedForm)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
-    Forms, GzipUpload,
+    Table, GzipUpload,
     testing::Values(
         GzipCase{{"zeros"},           std::string(3 * 1024 * 1024 + 7, '\0'),                   true,  true},
         // Incompressible: the stream would be a little larger than the form.

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(WithoutCurl, UploadFailsWithTheDiagnosticLine)
+TEST(WithoutCurl, UploadFailsAsNoHttpClientAndPrintsNoErrorNumber)
 {
     TemporaryDirectory dir;
     writeFile(dir.file("r.dmp"), "MDMP");
