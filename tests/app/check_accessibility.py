@@ -83,6 +83,10 @@ def focused(nodes):
 def main():
     reporter, language, uploads = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
     texts = translated(sys.argv[4] if len(sys.argv) > 4 else None)
+    # The accessibility bus and its registry are started before the program: Qt announces
+    # the program to the registry once, at its start, and one that comes while the registry
+    # is still starting up is never listed (seen under load).
+    pyatspi.Registry.getDesktop(0).childCount
     with tempfile.TemporaryDirectory() as work:
         program = subprocess.Popen([reporter, "Orvane Studio", "2.4.1", "Linux", language, work,
                                     "e2e", "", "1" if uploads else "0"], cwd=work)
