@@ -155,7 +155,12 @@ bool MultipartReader::readPadding(std::size_t &at, State next)
 bool MultipartReader::readHeaderLine(std::size_t &at)
 {
     const std::size_t end = buffer_.find(crlf, at);
-    const std::size_t length = (end == std::string::npos ? buffer_.size() : end) - at;
+    std::size_t stop = end == std::string::npos ? buffer_.size() : end;
+    // A CR that may begin the line end counts only with its LF, so that how the body was cut
+    // into pieces does not move the limit.
+    if (end == std::string::npos && stop > at && buffer_[stop - 1] == '\r')
+        --stop;
+    const std::size_t length = stop - at;
     if (headerBytes_ + length > maxHeaderBytes)
         return malformed("the headers of a part are longer than " + std::to_string(maxHeaderBytes) +
                          " bytes");

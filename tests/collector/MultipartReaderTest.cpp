@@ -261,4 +261,39 @@ TEST(MultipartReader, HandsDataOnAsItArrives)
     EXPECT_EQ(received, 8 * megabyte.size());
 }
 
+// The header lines of one part, each with its line end, may take 16 KiB together and no more.
+struct HeaderBlockCase : testTable::Row
+{
+    std::size_t headerBytes; ///< the part's header lines with their line ends
+    bool read;
+};
+
+class PartHeaderLimit : public testing::TestWithParam<HeaderBlockCase>
+{
+};
+
+TEST_P(PartHeaderLimit, CountsEveryHeaderLineWithItsLineEnd)
+{
+    const std::string disposition = "Content-Disposition: form-data; name=\"d\"\r\n";
+    const std::string padName = "X-Pad: ";
+    const std::size_t pad = GetParam().headerBytes - disposition.size() - padName.size() - 2;
+    const std::string body = withBoundary("--B\r\n" + disposition + padName +
+                                          std::string(pad, 'p') + "\r\n\r\nx\r\n--B--\r\n");
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{47}, body.size() + 1}) {
+        const Reading reading = readInPieces(body, piece);
+        EXPECT_EQ(reading.ok, GetParam().read) << "pieces of " << piece << ": " << reading.error;
+        if (GetParam().read)
+            EXPECT_EQ(reading.parts, std::vector<Part>({{"d", false, "", "x"}}));
+        else
+            EXPECT_EQ(reading.error, "the headers of a part are longer than 16384 bytes");
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Table, PartHeaderLimit, testing::Values(
+    HeaderBlockCase{{"atTheLimit"}, 16 * 1024, true},
+    HeaderBlockCase{{"oneOver"}, 16 * 1024 + 1, false}),
+    testTable::ByLabel());
+// clang-format on
+
 } // namespace

@@ -311,6 +311,29 @@ private slots:
         QCOMPARE(server->connectionCount(), 1);
         QCOMPARE(closer.boxesSeen(), 0);
     }
+
+    // Once the whole body is out and the receiver takes its time to answer, the display is
+    // full and says that the server has the word.
+    void displayIsFullWhileTheServerAnswers()
+    {
+        if (!CRASHREPORTER_UPLOAD_PROGRESS)
+            QSKIP("the upload blocks the window in this build");
+        // Read at once, answered one byte every 30 ms: some two seconds of waiting.
+        server->setScript(
+            ScriptedHttpServer::Script::trickle(ScriptedHttpServer::reply(200, thanks), 30));
+        const auto reporter = makeReporter();
+        auto *progress = child<QProgressBar>(reporter.get(), "uploadProgress");
+        MessageBoxCloser closer(60000);
+        child<QPushButton>(reporter.get(), "uploadButton")->click();
+        QVERIFY(uploadRunning(*reporter));
+        QVERIFY2(waitUntil([&] { return progress->value() == progress->maximum(); }, 20000),
+                 qPrintable(QString::number(progress->value())));
+        QVERIFY(uploadRunning(*reporter));
+        QCOMPARE(progress->text(), QStringLiteral("Waiting for the server"));
+        QVERIFY(waitUntil([&] { return closer.seen().has_value(); }, 60000));
+        QCOMPARE(closer.seen()->icon, QMessageBox::Information);
+        QCOMPARE(closer.seen()->text, QString::fromStdString(thanks));
+    }
 };
 
 QTEST_MAIN(UploadProgressTest)
