@@ -318,9 +318,10 @@ private slots:
     {
         if (!CRASHREPORTER_UPLOAD_PROGRESS)
             QSKIP("the upload blocks the window in this build");
-        // Read at once, answered one byte every 30 ms: some two seconds of waiting.
+        // Read at once, answered one byte every 100 ms: some seven seconds of waiting, long
+        // enough for a loaded machine to show the full display before the answer is whole.
         server->setScript(
-            ScriptedHttpServer::Script::trickle(ScriptedHttpServer::reply(200, thanks), 30));
+            ScriptedHttpServer::Script::trickle(ScriptedHttpServer::reply(200, thanks), 100));
         const auto reporter = makeReporter();
         auto *progress = child<QProgressBar>(reporter.get(), "uploadProgress");
         MessageBoxCloser closer(60000);
