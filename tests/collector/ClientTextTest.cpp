@@ -25,11 +25,12 @@ TEST_P(ClientTextCase, BecomesUtf8AndOnePrintableLine)
 
 const std::string fffd = "\xef\xbf\xbd";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, ClientTextCase,
     testing::Values(
-        QuotingCase{{"empty"}, "", "", "\"\""},
-        QuotingCase{{"quoteAndBackslash"}, "a\"b\\c", "a\"b\\c", "\"a\\\"b\\\\c\""},
+        QuotingCase{{"empty"},               "",                            "",                           "\"\""},
+        QuotingCase{{"quoteAndBackslash"},   "a\"b\\c",                     "a\"b\\c",                    "\"a\\\"b\\\\c\""},
         QuotingCase{{"lineEnds"},
                     " mail@example.com\nline two\r\n",
                     " mail@example.com\nline two\r\n",
@@ -46,21 +47,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
                     "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
                     "\"\\u00e9\\u20ac\\ud83d\\ude00\""},
-        QuotingCase{{"c1ControlEscaped"}, "\xc2\x9b", "\xc2\x9b", "\"\\u009b\""},
-        QuotingCase{{"loneContinuation"}, "a\x80z", "a" + fffd + "z", "\"a\\ufffdz\""},
+        QuotingCase{{"c1ControlEscaped"},    "\xc2\x9b",                    "\xc2\x9b",                   "\"\\u009b\""},
+        QuotingCase{{"loneContinuation"},    "a\x80z",                      "a" + fffd + "z",             "\"a\\ufffdz\""},
         // One replacement for the maximal subpart, as the submission library decodes it.
-        QuotingCase{{"truncatedSequence"}, "\xe2\x82", fffd, "\"\\ufffd\""},
-        QuotingCase{{"truncatedBeforeZero"},
-                    std::string("\xe2\x82\0z", 4),
-                    fffd + std::string("\0z", 2),
-                    "\"\\ufffd\\u0000z\""},
-        QuotingCase{{"overlongSlash"}, "\xc0\xaf", fffd + fffd, "\"\\ufffd\\ufffd\""},
-        QuotingCase{
-            {"surrogateHalf"}, "\xed\xa0\x80", fffd + fffd + fffd, "\"\\ufffd\\ufffd\\ufffd\""},
-        QuotingCase{{"aboveUnicode"},
-                    "\xf4\x90\x80\x80",
-                    fffd + fffd + fffd + fffd,
-                    "\"\\ufffd\\ufffd\\ufffd\\ufffd\""}),
+        QuotingCase{{"truncatedSequence"},   "\xe2\x82",                    fffd,                         "\"\\ufffd\""},
+        QuotingCase{{"truncatedBeforeZero"}, std::string("\xe2\x82\0z", 4), fffd + std::string("\0z", 2), "\"\\ufffd\\u0000z\""},
+        QuotingCase{{"overlongSlash"},       "\xc0\xaf",                    fffd + fffd,                  "\"\\ufffd\\ufffd\""},
+        QuotingCase{{"surrogateHalf"}, "\xed\xa0\x80", fffd + fffd + fffd, "\"\\ufffd\\ufffd\\ufffd\""},
+        QuotingCase{{"aboveUnicode"}, "\xf4\x90\x80\x80", fffd + fffd + fffd + fffd, "\"\\ufffd\\ufffd\\ufffd\\ufffd\""}),
     testTable::ByLabel());
+// clang-format on
 
 } // namespace

@@ -83,19 +83,20 @@ TEST_P(StoresGzipBody, AsTheFormItDecodesTo)
         << stored;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, StoresGzipBody,
-    testing::Values(StoredCase{{"zeros"}, "gzip", std::string(5 << 20, '\0')},
-                    StoredCase{{"randomWithDelimiterLookAlikes"},
-                               "gzip",
-                               randomBytes(1 << 20, "\r\n-----------------------------")},
-                    StoredCase{{"emptyDump"}, "gzip", ""},
-                    StoredCase{{"upperCaseCoding"}, "GZIP", "MDMP\r\n"},
-                    StoredCase{{"oldAlias"}, "x-gzip", "MDMP\r\n"},
-                    StoredCase{{"emptyListElements"}, " , gzip,", "MDMP\r\n"},
-                    StoredCase{{"sentAsItIs"}, "", "MDMP\r\n"},
-                    StoredCase{{"threeMembers"}, "gzip", "MDMP\r\n" + std::string(999, 'm'), 3}),
+    testing::Values(
+        StoredCase{{"zeros"},                         "gzip",     std::string(5 << 20, '\0')},
+        StoredCase{{"randomWithDelimiterLookAlikes"}, "gzip",     randomBytes(1 << 20, "\r\n-----------------------------")},
+        StoredCase{{"emptyDump"},                     "gzip",     ""},
+        StoredCase{{"upperCaseCoding"},               "GZIP",     "MDMP\r\n"},
+        StoredCase{{"oldAlias"},                      "x-gzip",   "MDMP\r\n"},
+        StoredCase{{"emptyListElements"},             " , gzip,", "MDMP\r\n"},
+        StoredCase{{"sentAsItIs"},                    "",         "MDMP\r\n"},
+        StoredCase{{"threeMembers"},                  "gzip",     "MDMP\r\n" + std::string(999, 'm'), 3}),
     testTable::ByLabel());
+// clang-format on
 
 struct RefusedCase : testTable::Row
 {
@@ -158,15 +159,16 @@ std::string zlibStream(const std::string &stream, const std::string &form)
 const std::string cannotDecode = "The gzip-compressed body cannot be decoded: ";
 const std::string otherCoding = "A report body is sent as it is or with Content-Encoding: gzip.";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusesBody,
     testing::Values(
-        RefusedCase{{"deflate"}, {"deflate"}, asIs, 415, otherCoding},
-        RefusedCase{{"brotli"}, {"br"}, asIs, 415, otherCoding},
-        RefusedCase{{"identityNamed"}, {"identity"}, asIs, 415, otherCoding},
-        RefusedCase{{"gzipTwiceInOneList"}, {"gzip, gzip"}, asIs, 415, otherCoding},
-        RefusedCase{{"gzipTwiceInTwoHeaders"}, {"gzip", "gzip"}, asIs, 415, otherCoding},
-        RefusedCase{{"gzipThenDeflate"}, {"gzip, deflate"}, asIs, 415, otherCoding},
+        RefusedCase{{"deflate"},               {"deflate"},       asIs,       415, otherCoding},
+        RefusedCase{{"brotli"},                {"br"},            asIs,       415, otherCoding},
+        RefusedCase{{"identityNamed"},         {"identity"},      asIs,       415, otherCoding},
+        RefusedCase{{"gzipTwiceInOneList"},    {"gzip, gzip"},    asIs,       415, otherCoding},
+        RefusedCase{{"gzipTwiceInTwoHeaders"}, {"gzip", "gzip"},  asIs,       415, otherCoding},
+        RefusedCase{{"gzipThenDeflate"},       {"gzip, deflate"}, asIs,       415, otherCoding},
         RefusedCase{{"formNotCompressed"},
                     {"gzip"},
                     [](const std::string &, const std::string &form) { return form; },
@@ -198,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](const std::string &stream, const std::string &) { return flipped(stream, 4); },
             400,
             cannotDecode + "incorrect length check."},
-        RefusedCase{{"zlibStream"}, {"gzip"}, zlibStream, 400, cannotDecode},
+        RefusedCase{{"zlibStream"},            {"gzip"},          zlibStream, 400, cannotDecode},
         // What follows a member is the next one.
         RefusedCase{{"bytesAfterTheStream"},
                     {"gzip"},
@@ -212,6 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
             400,
             cannotDecode + "incorrect header check."}),
     testTable::ByLabel());
+// clang-format on
 
 struct LimitCase : testTable::Row
 {
@@ -248,11 +251,15 @@ TEST_P(DecodedBodyLimit, CutsOffWhatDecodesOverIt)
     EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DecodedBodyLimit,
-                         testing::Values(LimitCase{{"justUnder"}, (1 << 20) - 1024, true},
-                                         LimitCase{{"justOver"}, 1 << 20, false},
-                                         LimitCase{{"hundredTimesOver"}, 100 << 20, false},
-                                         LimitCase{{"overInFourMembers"}, 1 << 20, false, 4}),
-                         testTable::ByLabel());
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodedBodyLimit,
+    testing::Values(
+        LimitCase{{"justUnder"},         (1 << 20) - 1024, true},
+        LimitCase{{"justOver"},          1 << 20,          false},
+        LimitCase{{"hundredTimesOver"},  100 << 20,        false},
+        LimitCase{{"overInFourMembers"}, 1 << 20,          false, 4}),
+    testTable::ByLabel());
+// clang-format on
 
 } // namespace
