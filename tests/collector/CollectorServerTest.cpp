@@ -203,27 +203,24 @@ const std::string dumpPart =
 const std::string prodPart = "--B\r\nContent-Disposition: form-data; name=\"prod\"\r\n\r\nP\r\n";
 const std::string closing = "--B--\r\n";
 
+// A body sent with the reporter's own content type.
+RefusalCase asForm(const char *label, const std::string &body, const char *reason)
+{
+    return {{label}, "multipart/form-data; boundary=B", body, reason};
+}
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusesBadRequest,
     testing::Values(
-        RefusalCase{{"formEncoded"},        "application/x-www-form-urlencoded", "prod=P&ver=1",      "multipart/form-data"},
-        RefusalCase{{"noContentType"},      "",                                  dumpPart + closing,  "multipart/form-data"},
-        RefusalCase{{"noBoundary"},         "multipart/form-data",               dumpPart + closing,  "malformed"},
-        RefusalCase{{"noDumpPart"}, "multipart/form-data; boundary=B", prodPart + closing, "no upload_file_minidump file part"},
-        RefusalCase{{"noClosingDelimiter"}, "multipart/form-data; boundary=B",   prodPart + dumpPart, "malformed"},
-        RefusalCase{{"otherBoundary"},
-                    "multipart/form-data; boundary=B",
-                    withBoundary(dumpPart + closing, "-----other"),
-                    "malformed"},
-        RefusalCase{{"twoDumps"},
-                    "multipart/form-data; boundary=B",
-                    dumpPart + dumpPart + closing,
-                    "more than one upload_file_minidump part"},
-        RefusalCase{{"fieldTwice"},
-                    "multipart/form-data; boundary=B",
-                    prodPart + prodPart + dumpPart + closing,
-                    "field prod sent twice"}),
+        RefusalCase{{"formEncoded"},   "application/x-www-form-urlencoded", "prod=P&ver=1",     "multipart/form-data"},
+        RefusalCase{{"noContentType"}, "",                                  dumpPart + closing, "multipart/form-data"},
+        RefusalCase{{"noBoundary"},    "multipart/form-data",               dumpPart + closing, "malformed"},
+        asForm("noDumpPart",         prodPart + closing,                             "no upload_file_minidump file part"),
+        asForm("noClosingDelimiter", prodPart + dumpPart,                            "malformed"),
+        asForm("otherBoundary",      withBoundary(dumpPart + closing, "-----other"), "malformed"),
+        asForm("twoDumps",           dumpPart + dumpPart + closing,                  "more than one upload_file_minidump part"),
+        asForm("fieldTwice",         prodPart + prodPart + dumpPart + closing,       "field prod sent twice")),
     testTable::ByLabel());
 // clang-format on
 
