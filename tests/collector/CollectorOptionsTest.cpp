@@ -40,35 +40,30 @@ TEST_P(CommandLine, ParsesOrRefuses)
 
 const std::uint64_t GiB = std::uint64_t{1} << 30;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLine,
     testing::Values(
-        OptionsCase{{"defaults"}, {}, true, 8080, "reports", GiB, false},
-        OptionsCase{{"all"},
-                    {"--port", "0", "--storage", "/tmp/r", "--max-size", "64M"},
-                    true,
-                    0,
-                    "/tmp/r",
-                    64u << 20,
-                    false},
-        OptionsCase{{"highestPort"}, {"--port", "65535"}, true, 65535, "reports", GiB, false},
-        OptionsCase{{"plainBytes"}, {"--max-size", "1000"}, true, 8080, "reports", 1000, false},
-        OptionsCase{{"kibibytes"}, {"--max-size", "4K"}, true, 8080, "reports", 4096, false},
-        OptionsCase{{"help"}, {"--help"}, true, 8080, "reports", GiB, true},
-        OptionsCase{{"portTooHigh"}, {"--port", "65536"}, false, 0, "", 0, false},
-        OptionsCase{{"portNegative"}, {"--port", "-1"}, false, 0, "", 0, false},
-        OptionsCase{{"portNotNumber"}, {"--port", "80x"}, false, 0, "", 0, false},
-        OptionsCase{{"portWord"}, {"--port", "http"}, false, 0, "", 0, false},
-        OptionsCase{{"portMissing"}, {"--port"}, false, 0, "", 0, false},
-        OptionsCase{{"storageEmpty"}, {"--storage", ""}, false, 0, "", 0, false},
-        OptionsCase{{"sizeZero"}, {"--max-size", "0"}, false, 0, "", 0, false},
-        OptionsCase{{"sizeNegative"}, {"--max-size", "-5"}, false, 0, "", 0, false},
-        OptionsCase{
-            {"sizeOverflow"}, {"--max-size", "99999999999999999999"}, false, 0, "", 0, false},
-        OptionsCase{{"sizeSuffixOverflow"}, {"--max-size", "17179869184G"}, false, 0, "", 0, false},
-        OptionsCase{{"sizeSuffixAlone"}, {"--max-size", "G"}, false, 0, "", 0, false},
-        OptionsCase{{"unknown"}, {"--verbose"}, false, 0, "", 0, false}),
+        OptionsCase{{"defaults"},           {},                                     true,  8080,  "reports", GiB,  false},
+        OptionsCase{{"all"}, {"--port", "0", "--storage", "/tmp/r", "--max-size", "64M"}, true, 0, "/tmp/r", 64u << 20, false},
+        OptionsCase{{"highestPort"},        {"--port", "65535"},                    true,  65535, "reports", GiB,  false},
+        OptionsCase{{"plainBytes"},         {"--max-size", "1000"},                 true,  8080,  "reports", 1000, false},
+        OptionsCase{{"kibibytes"},          {"--max-size", "4K"},                   true,  8080,  "reports", 4096, false},
+        OptionsCase{{"help"},               {"--help"},                             true,  8080,  "reports", GiB,  true},
+        OptionsCase{{"portTooHigh"},        {"--port", "65536"},                    false, 0,     "",        0,    false},
+        OptionsCase{{"portNegative"},       {"--port", "-1"},                       false, 0,     "",        0,    false},
+        OptionsCase{{"portNotNumber"},      {"--port", "80x"},                      false, 0,     "",        0,    false},
+        OptionsCase{{"portWord"},           {"--port", "http"},                     false, 0,     "",        0,    false},
+        OptionsCase{{"portMissing"},        {"--port"},                             false, 0,     "",        0,    false},
+        OptionsCase{{"storageEmpty"},       {"--storage", ""},                      false, 0,     "",        0,    false},
+        OptionsCase{{"sizeZero"},           {"--max-size", "0"},                    false, 0,     "",        0,    false},
+        OptionsCase{{"sizeNegative"},       {"--max-size", "-5"},                   false, 0,     "",        0,    false},
+        OptionsCase{{"sizeOverflow"},       {"--max-size", "99999999999999999999"}, false, 0,     "",        0,    false},
+        OptionsCase{{"sizeSuffixOverflow"}, {"--max-size", "17179869184G"},         false, 0,     "",        0,    false},
+        OptionsCase{{"sizeSuffixAlone"},    {"--max-size", "G"},                    false, 0,     "",        0,    false},
+        OptionsCase{{"unknown"},            {"--verbose"},                          false, 0,     "",        0,    false}),
     testTable::ByLabel());
+// clang-format on
 
 struct PacingCase : testTable::Row
 {
@@ -100,10 +95,11 @@ TEST_P(PacingOptions, SetLimitsAndTimes)
     EXPECT_EQ(options.server.stopGrace, row.stopGrace);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, PacingOptions,
     testing::Values(
-        PacingCase{{"defaults"}, {}, true, 64 * 1024, seconds(10), 16 * 1024, seconds(5)},
+        PacingCase{{"defaults"},       {},                             true,  64 * 1024, seconds(10), 16 * 1024, seconds(5)},
         PacingCase{{"all"},
                    {"--max-field-size", "1K", "--request-timeout", "2", "--min-rate", "100",
                     "--stop-grace", "0"},
@@ -119,12 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
                    seconds(86400),
                    16 * 1024,
                    seconds(86400)},
-        PacingCase{{"fieldSizeZero"}, {"--max-field-size", "0"}, false, 0, {}, 0, {}},
-        PacingCase{{"rateZero"}, {"--min-rate", "0"}, false, 0, {}, 0, {}},
-        PacingCase{{"timeoutZero"}, {"--request-timeout", "0"}, false, 0, {}, 0, {}},
-        PacingCase{{"timeoutTooLong"}, {"--request-timeout", "86401"}, false, 0, {}, 0, {}},
-        PacingCase{{"graceNegative"}, {"--stop-grace", "-1"}, false, 0, {}, 0, {}},
-        PacingCase{{"graceFraction"}, {"--stop-grace", "0.5"}, false, 0, {}, 0, {}}),
+        PacingCase{{"fieldSizeZero"},  {"--max-field-size", "0"},      false, 0,         {},          0,         {}},
+        PacingCase{{"rateZero"},       {"--min-rate", "0"},            false, 0,         {},          0,         {}},
+        PacingCase{{"timeoutZero"},    {"--request-timeout", "0"},     false, 0,         {},          0,         {}},
+        PacingCase{{"timeoutTooLong"}, {"--request-timeout", "86401"}, false, 0,         {},          0,         {}},
+        PacingCase{{"graceNegative"},  {"--stop-grace", "-1"},         false, 0,         {},          0,         {}},
+        PacingCase{{"graceFraction"},  {"--stop-grace", "0.5"},        false, 0,         {},          0,         {}}),
     testTable::ByLabel());
+// clang-format on
 
 } // namespace

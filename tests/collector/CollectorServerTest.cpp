@@ -59,23 +59,20 @@ TEST_P(StoresReport, KeepsEveryByteOfDumpAndFields)
               "");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, StoresReport,
     testing::Values(
-        ReportCase{{"emptyCommentsAndDump"}, "\n", ""},
+        ReportCase{{"emptyCommentsAndDump"}, "\n",                                             ""},
         ReportCase{{"spacesAndLineFeeds"},
                    "  someone@example.com \n First line.\nSecond line  ",
                    std::string("MDMP\0\0\r\n\r\n\0\xff", 10)},
-        ReportCase{{"lineEndsAtEdges"}, "\r\n\n", "\r\n"},
-        ReportCase{{"nonAsciiComments"},
-                   "j\xc3\xa9r\xc3\xb4me@example.com\n\xe2\x82\xac",
-                   std::string(1, '\0')},
-        ReportCase{{"delimiterLookAlikes"},
-                   "a\n--",
-                   "--\r\n---------------------------\r\n--\r\n-----------------------------"},
-        ReportCase{
-            {"largeDump"}, "big\n", randomBytes(3 << 20, "\r\n-----------------------------")}),
+        ReportCase{{"lineEndsAtEdges"},      "\r\n\n",                                         "\r\n"},
+        ReportCase{{"nonAsciiComments"},     "j\xc3\xa9r\xc3\xb4me@example.com\n\xe2\x82\xac", std::string(1, '\0')},
+        ReportCase{{"delimiterLookAlikes"}, "a\n--", "--\r\n---------------------------\r\n--\r\n-----------------------------"},
+        ReportCase{{"largeDump"}, "big\n", randomBytes(3 << 20, "\r\n-----------------------------")}),
     testTable::ByLabel());
+// clang-format on
 
 TEST_F(CollectorServerTest, TwoReportsGetTheirOwnFolders)
 {
@@ -126,15 +123,19 @@ TEST_P(HostileFilename, NeverBecomesAPath)
     EXPECT_EQ(summary["dump"]["clientFilename"], filename);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileFilename,
-    testing::Values(HostileNameCase{{"parentFolders"}, "../../etc/passwd"},
-                    HostileNameCase{{"absolute"}, "/etc/passwd"}, HostileNameCase{{"dotDot"}, ".."},
-                    HostileNameCase{{"quotes"}, "a\"b\"c.dmp"},
-                    HostileNameCase{{"quoteAndSemicolon"}, "crashes/a\"; b.dmp"},
-                    HostileNameCase{{"windowsPath"}, "C:\\Users\\x\\..\\a.dmp"},
-                    HostileNameCase{{"empty"}, ""}),
+    testing::Values(
+        HostileNameCase{{"parentFolders"},     "../../etc/passwd"},
+        HostileNameCase{{"absolute"},          "/etc/passwd"},
+        HostileNameCase{{"dotDot"},            ".."},
+        HostileNameCase{{"quotes"},            "a\"b\"c.dmp"},
+        HostileNameCase{{"quoteAndSemicolon"}, "crashes/a\"; b.dmp"},
+        HostileNameCase{{"windowsPath"},       "C:\\Users\\x\\..\\a.dmp"},
+        HostileNameCase{{"empty"},             ""}),
     testTable::ByLabel());
+// clang-format on
 
 TEST_F(CollectorServerTest, UnknownPartsStayInTheSummary)
 {
@@ -202,36 +203,26 @@ const std::string dumpPart =
 const std::string prodPart = "--B\r\nContent-Disposition: form-data; name=\"prod\"\r\n\r\nP\r\n";
 const std::string closing = "--B--\r\n";
 
+// A body sent with the reporter's own content type.
+RefusalCase asForm(const char *label, const std::string &body, const char *reason)
+{
+    return {{label}, "multipart/form-data; boundary=B", body, reason};
+}
+
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusesBadRequest,
-    testing::Values(RefusalCase{{"formEncoded"},
-                                "application/x-www-form-urlencoded",
-                                "prod=P&ver=1",
-                                "multipart/form-data"},
-                    RefusalCase{{"noContentType"}, "", dumpPart + closing, "multipart/form-data"},
-                    RefusalCase{
-                        {"noBoundary"}, "multipart/form-data", dumpPart + closing, "malformed"},
-                    RefusalCase{{"noDumpPart"},
-                                "multipart/form-data; boundary=B",
-                                prodPart + closing,
-                                "no upload_file_minidump file part"},
-                    RefusalCase{{"noClosingDelimiter"},
-                                "multipart/form-data; boundary=B",
-                                prodPart + dumpPart,
-                                "malformed"},
-                    RefusalCase{{"otherBoundary"},
-                                "multipart/form-data; boundary=B",
-                                withBoundary(dumpPart + closing, "-----other"),
-                                "malformed"},
-                    RefusalCase{{"twoDumps"},
-                                "multipart/form-data; boundary=B",
-                                dumpPart + dumpPart + closing,
-                                "more than one upload_file_minidump part"},
-                    RefusalCase{{"fieldTwice"},
-                                "multipart/form-data; boundary=B",
-                                prodPart + prodPart + dumpPart + closing,
-                                "field prod sent twice"}),
+    testing::Values(
+        RefusalCase{{"formEncoded"},   "application/x-www-form-urlencoded", "prod=P&ver=1",     "multipart/form-data"},
+        RefusalCase{{"noContentType"}, "",                                  dumpPart + closing, "multipart/form-data"},
+        RefusalCase{{"noBoundary"},    "multipart/form-data",               dumpPart + closing, "malformed"},
+        asForm("noDumpPart",         prodPart + closing,                             "no upload_file_minidump file part"),
+        asForm("noClosingDelimiter", prodPart + dumpPart,                            "malformed"),
+        asForm("otherBoundary",      withBoundary(dumpPart + closing, "-----other"), "malformed"),
+        asForm("twoDumps",           dumpPart + dumpPart + closing,                  "more than one upload_file_minidump part"),
+        asForm("fieldTwice",         prodPart + prodPart + dumpPart + closing,       "field prod sent twice")),
     testTable::ByLabel());
+// clang-format on
 
 struct RouteCase : testTable::Row
 {
@@ -264,13 +255,16 @@ TEST_P(Routes, AnswerOnlyPostOnUploadPath)
     EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Routes,
-                         testing::Values(RouteCase{{"getUpload"}, "GET", "/upload.php", 405},
-                                         RouteCase{{"getRoot"}, "GET", "/", 404},
-                                         RouteCase{{"postElsewhere"}, "POST", "/upload", 404},
-                                         RouteCase{
-                                             {"postLookAlike"}, "POST", "/upload.php/../x", 404}),
-                         testTable::ByLabel());
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, Routes,
+    testing::Values(
+        RouteCase{{"getUpload"},     "GET",  "/upload.php",      405},
+        RouteCase{{"getRoot"},       "GET",  "/",                404},
+        RouteCase{{"postElsewhere"}, "POST", "/upload",          404},
+        RouteCase{{"postLookAlike"}, "POST", "/upload.php/../x", 404}),
+    testTable::ByLabel());
+// clang-format on
 
 TEST_F(CollectorServerTest, RefusesBodiesOverTheLimit)
 {

@@ -12,6 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -83,19 +86,20 @@ TEST_P(StoresGzipBody, AsTheFormItDecodesTo)
         << stored;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, StoresGzipBody,
-    testing::Values(StoredCase{{"zeros"}, "gzip", std::string(5 << 20, '\0')},
-                    StoredCase{{"randomWithDelimiterLookAlikes"},
-                               "gzip",
-                               randomBytes(1 << 20, "\r\n-----------------------------")},
-                    StoredCase{{"emptyDump"}, "gzip", ""},
-                    StoredCase{{"upperCaseCoding"}, "GZIP", "MDMP\r\n"},
-                    StoredCase{{"oldAlias"}, "x-gzip", "MDMP\r\n"},
-                    StoredCase{{"emptyListElements"}, " , gzip,", "MDMP\r\n"},
-                    StoredCase{{"sentAsItIs"}, "", "MDMP\r\n"},
-                    StoredCase{{"threeMembers"}, "gzip", "MDMP\r\n" + std::string(999, 'm'), 3}),
+    testing::Values(
+        StoredCase{{"zeros"},                         "gzip",     std::string(5 << 20, '\0')},
+        StoredCase{{"randomWithDelimiterLookAlikes"}, "gzip",     randomBytes(1 << 20, "\r\n-----------------------------")},
+        StoredCase{{"emptyDump"},                     "gzip",     ""},
+        StoredCase{{"upperCaseCoding"},               "GZIP",     "MDMP\r\n"},
+        StoredCase{{"oldAlias"},                      "x-gzip",   "MDMP\r\n"},
+        StoredCase{{"emptyListElements"},             " , gzip,", "MDMP\r\n"},
+        StoredCase{{"sentAsItIs"},                    "",         "MDMP\r\n"},
+        StoredCase{{"threeMembers"},                  "gzip",     "MDMP\r\n" + std::string(999, 'm'), 3}),
     testTable::ByLabel());
+// clang-format on
 
 struct RefusedCase : testTable::Row
 {
@@ -155,63 +159,78 @@ std::string zlibStream(const std::string &stream, const std::string &form)
     return wrapped;
 }
 
+std::string plainForm(const std::string &, const std::string &form)
+{
+    return form;
+}
+
+std::string cutShort(const std::string &stream, const std::string &)
+{
+    return stream.substr(0, stream.size() - 9);
+}
+
+std::string middleFlipped(const std::string &stream, const std::string &)
+{
+    return flipped(stream, stream.size() / 2);
+}
+
+std::string checksumFlipped(const std::string &stream, const std::string &)
+{
+    return flipped(stream, 8);
+}
+
+std::string lengthFlipped(const std::string &stream, const std::string &)
+{
+    return flipped(stream, 4);
+}
+
+std::string oneByteAfter(const std::string &stream, const std::string &)
+{
+    return stream + "x";
+}
+
+std::string garbageAfter(const std::string &stream, const std::string &)
+{
+    return stream + "garbage";
+}
+
 const std::string cannotDecode = "The gzip-compressed body cannot be decoded: ";
 const std::string otherCoding = "A report body is sent as it is or with Content-Encoding: gzip.";
 
+// The stream as it is under codings the receiver does not take.
+RefusedCase sentAs(const char *label, std::vector<std::string> codings)
+{
+    return {{label}, std::move(codings), asIs, 415, otherCoding};
+}
+
+// Sent as gzip, a body that does not decode as gzip.
+RefusedCase undecodable(const char *label, decltype(RefusedCase::body) body,
+                        const std::string &replyStart)
+{
+    return {{label}, {"gzip"}, body, 400, replyStart};
+}
+
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusesBody,
     testing::Values(
-        RefusedCase{{"deflate"}, {"deflate"}, asIs, 415, otherCoding},
-        RefusedCase{{"brotli"}, {"br"}, asIs, 415, otherCoding},
-        RefusedCase{{"identityNamed"}, {"identity"}, asIs, 415, otherCoding},
-        RefusedCase{{"gzipTwiceInOneList"}, {"gzip, gzip"}, asIs, 415, otherCoding},
-        RefusedCase{{"gzipTwiceInTwoHeaders"}, {"gzip", "gzip"}, asIs, 415, otherCoding},
-        RefusedCase{{"gzipThenDeflate"}, {"gzip, deflate"}, asIs, 415, otherCoding},
-        RefusedCase{{"formNotCompressed"},
-                    {"gzip"},
-                    [](const std::string &, const std::string &form) { return form; },
-                    400,
-                    cannotDecode},
-        RefusedCase{{"streamCutShort"},
-                    {"gzip"},
-                    [](const std::string &stream, const std::string &) {
-                        return stream.substr(0, stream.size() - 9);
-                    },
-                    400,
-                    cannotDecode + "the gzip stream ends early."},
-        RefusedCase{{"dataChanged"},
-                    {"gzip"},
-                    [](const std::string &stream, const std::string &) {
-                        return flipped(stream, stream.size() / 2);
-                    },
-                    400,
-                    cannotDecode},
-        RefusedCase{
-            {"checksumChanged"},
-            {"gzip"},
-            [](const std::string &stream, const std::string &) { return flipped(stream, 8); },
-            400,
-            cannotDecode + "incorrect data check."},
-        RefusedCase{
-            {"lengthChanged"},
-            {"gzip"},
-            [](const std::string &stream, const std::string &) { return flipped(stream, 4); },
-            400,
-            cannotDecode + "incorrect length check."},
-        RefusedCase{{"zlibStream"}, {"gzip"}, zlibStream, 400, cannotDecode},
+        sentAs("deflate",               {"deflate"}),
+        sentAs("brotli",                {"br"}),
+        sentAs("identityNamed",         {"identity"}),
+        sentAs("gzipTwiceInOneList",    {"gzip, gzip"}),
+        sentAs("gzipTwiceInTwoHeaders", {"gzip", "gzip"}),
+        sentAs("gzipThenDeflate",       {"gzip, deflate"}),
+        undecodable("formNotCompressed",     plainForm,       cannotDecode),
+        undecodable("streamCutShort",        cutShort,        cannotDecode + "the gzip stream ends early."),
+        undecodable("dataChanged",           middleFlipped,   cannotDecode),
+        undecodable("checksumChanged",       checksumFlipped, cannotDecode + "incorrect data check."),
+        undecodable("lengthChanged",         lengthFlipped,   cannotDecode + "incorrect length check."),
+        undecodable("zlibStream",            zlibStream,      cannotDecode),
         // What follows a member is the next one.
-        RefusedCase{{"bytesAfterTheStream"},
-                    {"gzip"},
-                    [](const std::string &stream, const std::string &) { return stream + "x"; },
-                    400,
-                    cannotDecode + "the gzip stream ends early."},
-        RefusedCase{
-            {"garbageAfterTheStream"},
-            {"gzip"},
-            [](const std::string &stream, const std::string &) { return stream + "garbage"; },
-            400,
-            cannotDecode + "incorrect header check."}),
+        undecodable("bytesAfterTheStream",   oneByteAfter,    cannotDecode + "the gzip stream ends early."),
+        undecodable("garbageAfterTheStream", garbageAfter,    cannotDecode + "incorrect header check.")),
     testTable::ByLabel());
+// clang-format on
 
 struct LimitCase : testTable::Row
 {
@@ -248,11 +267,15 @@ TEST_P(DecodedBodyLimit, CutsOffWhatDecodesOverIt)
     EXPECT_EQ(treeBelow(storage_), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DecodedBodyLimit,
-                         testing::Values(LimitCase{{"justUnder"}, (1 << 20) - 1024, true},
-                                         LimitCase{{"justOver"}, 1 << 20, false},
-                                         LimitCase{{"hundredTimesOver"}, 100 << 20, false},
-                                         LimitCase{{"overInFourMembers"}, 1 << 20, false, 4}),
-                         testTable::ByLabel());
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodedBodyLimit,
+    testing::Values(
+        LimitCase{{"justUnder"},         (1 << 20) - 1024, true},
+        LimitCase{{"justOver"},          1 << 20,          false},
+        LimitCase{{"hundredTimesOver"},  100 << 20,        false},
+        LimitCase{{"overInFourMembers"}, 1 << 20,          false, 4}),
+    testTable::ByLabel());
+// clang-format on
 
 } // namespace

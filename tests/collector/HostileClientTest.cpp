@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <random>
 #include <sys/resource.h>
 #include <thread>
+#include <utility>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -177,286 +179,198 @@ TEST_P(HostileClient, GetsTheRightAnswer)
 
 const std::size_t whole = std::string::npos;
 const std::string stored = "Thank you. Your crash report was received as ";
+using Request = decltype(HostileCase::request);
+
+// The report is stored and thanked for, sent whole or in pieces with a pause between them.
+HostileCase accepted(const char *label, Request request, std::size_t pieceSize = whole,
+                     std::chrono::milliseconds pause = 0ms)
+{
+    return {{label}, std::move(request), pieceSize, pause, 200, stored};
+}
+
+// Refused with our own reply.
+HostileCase refused(const char *label, Request request, int status, const char *replyText)
+{
+    return {{label}, std::move(request), whole, 0ms, status, replyText};
+}
+
+// Refused by the HTTP library before the request reaches us.
+HostileCase libraryRefused(const char *label, Request request, int status, const char *replyText)
+{
+    return {{label}, std::move(request), whole, 0ms, status, replyText, Ending::LibraryAnswer};
+}
+
+// Closed without a reply, for the reason the log gives.
+HostileCase dropped(const char *label, Request request, const char *reason)
+{
+    return {{label}, std::move(request), whole, 0ms, 0, reason, Ending::NoAnswer};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileClient,
     testing::Values(
-        HostileCase{{"chunksOf1"},
-                    [](const std::string &b) { return chunked(b, report(b), 1); },
-                    whole,
-                    0ms,
-                    200,
-                    stored},
-        HostileCase{{"chunksOf46"},
-                    [](const std::string &b) { return chunked(b, report(b), 46); },
-                    whole,
-                    0ms,
-                    200,
-                    stored},
-        HostileCase{{"chunksOf47"},
-                    [](const std::string &b) { return chunked(b, report(b), 47); },
-                    whole,
-                    0ms,
-                    200,
-                    stored},
-        HostileCase{{"chunksOf1InPieces"},
-                    [](const std::string &b) { return chunked(b, report(b), 1); },
-                    7,
-                    1ms,
-                    200,
-                    stored},
-        HostileCase{{"chunkedWithTrailerFields"},
-                    [](const std::string &b) {
-                        std::string framed = chunkedBody(report(b), 100);
-                        // Between the last chunk and the final empty line.
-                        framed.insert(framed.size() - 2, "X-Checksum: 1\r\nX-Other: 2\r\n");
-                        return chunkedAs(b, framed);
-                    },
-                    whole,
-                    0ms,
-                    200,
-                    stored},
-        HostileCase{{"fileNameWithQuoteAndSemicolon"},
-                    [](const std::string &b) {
-                        return sized(b, reporterBody(b, ordinaryFields, "upload_file_minidump",
-                                                     "crashes/a\"; b.dmp", dumpBytes));
-                    },
-                    whole,
-                    0ms,
-                    200,
-                    stored},
-        HostileCase{{"piecesOf1"},
-                    [](const std::string &b) { return sized(b, report(b)); },
-                    1,
-                    1ms,
-                    200,
-                    stored},
-        HostileCase{{"piecesOf46"},
-                    [](const std::string &b) { return sized(b, report(b)); },
-                    46,
-                    2ms,
-                    200,
-                    stored},
-        HostileCase{{"closingWithoutLineEnd"},
-                    [](const std::string &b) {
-                        const std::string body = report(b);
-                        return sized(b, body.substr(0, body.size() - 2));
-                    },
-                    whole,
-                    0ms,
-                    200,
-                    stored},
-        HostileCase{{"sizedBodyAtLimit"},
-                    [](const std::string &b) { return sized(b, reportOfLength(b, bodyLimit)); },
-                    whole,
-                    0ms,
-                    200,
-                    stored},
-        HostileCase{
-            {"sizedBodyOneOverLimit"},
-            [](const std::string &b) { return sized(b, reportOfLength(b, bodyLimit + 1)); },
-            whole,
-            0ms,
-            413,
-            "larger than this receiver accepts"},
-        HostileCase{{"chunkedBodyAtLimit"},
-                    [](const std::string &b) {
-                        return chunked(b, reportOfLength(b, bodyLimit), 16 * 1024);
-                    },
-                    whole,
-                    0ms,
-                    200,
-                    stored},
-        HostileCase{{"chunkedBodyOneOverLimit"},
-                    [](const std::string &b) {
-                        return chunked(b, reportOfLength(b, bodyLimit + 1), 16 * 1024);
-                    },
-                    whole,
-                    0ms,
-                    0,
-                    "the body grew over 262144 bytes",
-                    Ending::NoAnswer},
-        HostileCase{
-            {"sizedBodyOverLimit"},
+        accepted("chunksOf1", [](const std::string &b) { return chunked(b, report(b), 1); }),
+        accepted("chunksOf46", [](const std::string &b) { return chunked(b, report(b), 46); }),
+        accepted("chunksOf47", [](const std::string &b) { return chunked(b, report(b), 47); }),
+        accepted(
+            "chunksOf1InPieces", [](const std::string &b) { return chunked(b, report(b), 1); }, 7,
+            1ms),
+        accepted("chunkedWithTrailerFields",
+                 [](const std::string &b) {
+                     std::string framed = chunkedBody(report(b), 100);
+                     // Between the last chunk and the final empty line.
+                     framed.insert(framed.size() - 2, "X-Checksum: 1\r\nX-Other: 2\r\n");
+                     return chunkedAs(b, framed);
+                 }),
+        accepted("fileNameWithQuoteAndSemicolon",
+                 [](const std::string &b) {
+                     return sized(b, reporterBody(b, ordinaryFields, "upload_file_minidump",
+                                                  "crashes/a\"; b.dmp", dumpBytes));
+                 }),
+        accepted(
+            "piecesOf1", [](const std::string &b) { return sized(b, report(b)); }, 1, 1ms),
+        accepted(
+            "piecesOf46", [](const std::string &b) { return sized(b, report(b)); }, 46, 2ms),
+        accepted("closingWithoutLineEnd",
+                 [](const std::string &b) {
+                     const std::string body = report(b);
+                     return sized(b, body.substr(0, body.size() - 2));
+                 }),
+        accepted("sizedBodyAtLimit",
+                 [](const std::string &b) { return sized(b, reportOfLength(b, bodyLimit)); }),
+        refused(
+            "sizedBodyOneOverLimit",
+            [](const std::string &b) { return sized(b, reportOfLength(b, bodyLimit + 1)); }, 413,
+            "larger than this receiver accepts"),
+        accepted("chunkedBodyAtLimit",
+                 [](const std::string &b) {
+                     return chunked(b, reportOfLength(b, bodyLimit), 16 * 1024);
+                 }),
+        dropped(
+            "chunkedBodyOneOverLimit",
+            [](const std::string &b) {
+                return chunked(b, reportOfLength(b, bodyLimit + 1), 16 * 1024);
+            },
+            "the body grew over 262144 bytes"),
+        refused(
+            "sizedBodyOverLimit",
             [](const std::string &b) { return sized(b, report(b, std::string(bodyLimit, 'x'))); },
-            whole,
-            0ms,
-            413,
-            "larger than this receiver accepts"},
+            413, "larger than this receiver accepts"),
         // Many parts of few content bytes: only the body's own length passes the limit.
-        HostileCase{{"chunkedBodyOverLimit"},
-                    [](const std::string &b) {
-                        return chunked(b, reportAfter(b, manyParts(b, 40, std::string(8000, 'n'))),
-                                       16 * 1024);
-                    },
-                    whole,
-                    0ms,
-                    0,
-                    "the body grew over 262144 bytes",
-                    Ending::NoAnswer},
-        HostileCase{{"oversizedTextField"},
-                    [](const std::string &b) {
-                        return sized(
-                            b, reportAfter(b, namedPart(b, "notes", std::string(100'000, '\x1b'))));
-                    },
-                    whole,
-                    0ms,
-                    413,
-                    "part notes is larger than 65536 bytes"},
-        HostileCase{{"sixtyFourParts"},
-                    [](const std::string &b) { return sized(b, reportAfter(b, partsInAll(b, 64))); },
-                    whole,
-                    0ms,
-                    200,
-                    stored},
-        HostileCase{
-            {"sixtyFiveParts"},
-            [](const std::string &b) { return sized(b, reportAfter(b, partsInAll(b, 65))); },
-            whole,
-            0ms,
-            413,
-            "more than 64 parts"},
-        HostileCase{
-            {"tooManyParts"},
+        dropped(
+            "chunkedBodyOverLimit",
+            [](const std::string &b) {
+                return chunked(b, reportAfter(b, manyParts(b, 40, std::string(8000, 'n'))),
+                               16 * 1024);
+            },
+            "the body grew over 262144 bytes"),
+        refused(
+            "oversizedTextField",
+            [](const std::string &b) {
+                return sized(b,
+                             reportAfter(b, namedPart(b, "notes", std::string(100'000, '\x1b'))));
+            },
+            413, "part notes is larger than 65536 bytes"),
+        accepted("sixtyFourParts",
+                 [](const std::string &b) { return sized(b, reportAfter(b, partsInAll(b, 64))); }),
+        refused(
+            "sixtyFiveParts",
+            [](const std::string &b) { return sized(b, reportAfter(b, partsInAll(b, 65))); }, 413,
+            "more than 64 parts"),
+        refused(
+            "tooManyParts",
             [](const std::string &b) { return sized(b, reportAfter(b, manyParts(b, 70, "x"))); },
-            whole,
-            0ms,
-            413,
-            "more than 64 parts"},
-        HostileCase{{"differentContentLengths"},
-                    [](const std::string &b) {
-                        const std::string body = report(b);
-                        return uploadHead(b, lengthHeader(body) + "Content-Length: 5\r\n") + body;
-                    },
-                    whole,
-                    0ms,
-                    400,
-                    "the Content-Length headers disagree"},
+            413, "more than 64 parts"),
+        refused(
+            "differentContentLengths",
+            [](const std::string &b) {
+                const std::string body = report(b);
+                return uploadHead(b, lengthHeader(body) + "Content-Length: 5\r\n") + body;
+            },
+            400, "the Content-Length headers disagree"),
         // The HTTP library refuses a malformed length itself; its words are cut by the second
         // copy of its head that follows its reply, so they are not checked.
-        HostileCase{{"plusSignLength"},
-                    [](const std::string &b) { return withLength(b, "+" + reportLength(b)); },
-                    whole,
-                    0ms,
-                    400,
-                    "",
-                    Ending::LibraryAnswer},
-        HostileCase{{"negativeLength"},
-                    [](const std::string &b) { return withLength(b, "-1"); },
-                    whole,
-                    0ms,
-                    400,
-                    "",
-                    Ending::LibraryAnswer},
+        libraryRefused(
+            "plusSignLength",
+            [](const std::string &b) { return withLength(b, "+" + reportLength(b)); }, 400, ""),
+        libraryRefused(
+            "negativeLength", [](const std::string &b) { return withLength(b, "-1"); }, 400, ""),
         // "%36" would decode to the length's first digit.
-        HostileCase{{"percentEncodedLength"},
-                    [](const std::string &b) { return withLength(b, "%3" + reportLength(b)); },
-                    whole,
-                    0ms,
-                    400,
-                    "",
-                    Ending::LibraryAnswer},
-        HostileCase{{"chunkSizeWithHexPrefix"},
-                    [](const std::string &b) {
-                        return chunkedAs(b,
-                                         "0x32\r\n" + report(b).substr(0, 0x32) + "\r\n0\r\n\r\n");
-                    },
-                    whole,
-                    0ms,
-                    400,
-                    "chunked encoding was syntactically incorrect",
-                    Ending::LibraryAnswer},
+        libraryRefused(
+            "percentEncodedLength",
+            [](const std::string &b) { return withLength(b, "%3" + reportLength(b)); }, 400, ""),
+        libraryRefused(
+            "chunkSizeWithHexPrefix",
+            [](const std::string &b) {
+                return chunkedAs(b, "0x32\r\n" + report(b).substr(0, 0x32) + "\r\n0\r\n\r\n");
+            },
+            400, "chunked encoding was syntactically incorrect"),
         // The line end after the first chunk's 100 bytes (behind "64\r\n") is missing.
-        HostileCase{{"chunkDataWithoutLineEnd"},
-                    [](const std::string &b) {
-                        return chunkedAs(b, chunkedBody(report(b), 100).erase(4 + 100, 2));
-                    },
-                    whole,
-                    0ms,
-                    400,
-                    "chunked encoding was syntactically incorrect",
-                    Ending::LibraryAnswer},
-        HostileCase{{"lengthAndChunked"},
-                    [](const std::string &b) {
-                        const std::string body = chunkedBody(report(b), 100);
-                        return uploadHead(b,
-                                          lengthHeader(body) + "Transfer-Encoding: chunked\r\n") +
-                               body;
-                    },
-                    whole,
-                    0ms,
-                    400,
-                    "both a Content-Length and a Transfer-Encoding"},
+        libraryRefused(
+            "chunkDataWithoutLineEnd",
+            [](const std::string &b) {
+                return chunkedAs(b, chunkedBody(report(b), 100).erase(4 + 100, 2));
+            },
+            400, "chunked encoding was syntactically incorrect"),
+        refused(
+            "lengthAndChunked",
+            [](const std::string &b) {
+                const std::string body = chunkedBody(report(b), 100);
+                return uploadHead(b, lengthHeader(body) + "Transfer-Encoding: chunked\r\n") + body;
+            },
+            400, "both a Content-Length and a Transfer-Encoding"),
         // A proxy in front may read the coding where the receiver would frame by the length.
-        HostileCase{{"blankBeforeColon"},
-                    [](const std::string &b) {
-                        return uploadHead(b, lengthHeader(report(b)) +
-                                                 "Transfer-Encoding : chunked\r\n") +
-                               report(b);
-                    },
-                    whole,
-                    0ms,
-                    400,
-                    "a header has blanks before its colon"},
-        HostileCase{{"tabBeforeColon"},
-                    [](const std::string &b) {
-                        return uploadHead(b, "Content-Length\t: " + reportLength(b) + "\r\n") +
-                               report(b);
-                    },
-                    whole,
-                    0ms,
-                    400,
-                    "a header has blanks before its colon"},
+        refused(
+            "blankBeforeColon",
+            [](const std::string &b) {
+                return uploadHead(b, lengthHeader(report(b)) + "Transfer-Encoding : chunked\r\n") +
+                       report(b);
+            },
+            400, "a header has blanks before its colon"),
+        refused(
+            "tabBeforeColon",
+            [](const std::string &b) {
+                return uploadHead(b, "Content-Length\t: " + reportLength(b) + "\r\n") + report(b);
+            },
+            400, "a header has blanks before its colon"),
         // The HTTP library decodes no coding with blanks after it, so neither does the check
         // that comes before it: an answer, where the body would otherwise wait for nothing.
-        HostileCase{{"chunkedWithBlankAfter"},
-                    [](const std::string &b) {
-                        return uploadHead(b, "Transfer-Encoding: chunked \r\n") +
-                               chunkedBody(report(b), 100);
-                    },
-                    whole,
-                    0ms,
-                    400,
-                    "the only Transfer-Encoding accepted is chunked"},
-        HostileCase{{"otherTransferCoding"},
-                    [](const std::string &b) {
-                        return uploadHead(b, "Transfer-Encoding: gzip, chunked\r\n") +
-                               chunkedBody(report(b), 100);
-                    },
-                    whole,
-                    0ms,
-                    400,
-                    "the only Transfer-Encoding accepted is chunked"},
-        HostileCase{{"percentInBoundaryIsNotDecoded"},
-                    [](const std::string &b) {
-                        const std::string body = report(b + "A");
-                        return "POST /upload.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
-                               "multipart/form-data; boundary=" +
-                               b + "%41\r\n" + lengthHeader(body) + "\r\n" + body;
-                    },
-                    whole,
-                    0ms,
-                    400,
-                    "names no valid boundary"},
-        HostileCase{{"partWithoutName"},
-                    [](const std::string &b) {
-                        return sized(
-                            b,
-                            reportAfter(b, textPart(b, "Content-Disposition: form-data\r\n", "v")));
-                    },
-                    whole,
-                    0ms,
-                    400,
-                    "a part has no name"},
-        HostileCase{{"partWithoutDisposition"},
-                    [](const std::string &b) {
-                        return sized(
-                            b, reportAfter(b, textPart(b, "Content-Type: text/plain\r\n", "v")));
-                    },
-                    whole,
-                    0ms,
-                    400,
-                    "a part has no Content-Disposition"}),
+        refused(
+            "chunkedWithBlankAfter",
+            [](const std::string &b) {
+                return uploadHead(b, "Transfer-Encoding: chunked \r\n") +
+                       chunkedBody(report(b), 100);
+            },
+            400, "the only Transfer-Encoding accepted is chunked"),
+        refused(
+            "otherTransferCoding",
+            [](const std::string &b) {
+                return uploadHead(b, "Transfer-Encoding: gzip, chunked\r\n") +
+                       chunkedBody(report(b), 100);
+            },
+            400, "the only Transfer-Encoding accepted is chunked"),
+        refused(
+            "percentInBoundaryIsNotDecoded",
+            [](const std::string &b) {
+                const std::string body = report(b + "A");
+                return "POST /upload.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                       "multipart/form-data; boundary=" +
+                       b + "%41\r\n" + lengthHeader(body) + "\r\n" + body;
+            },
+            400, "names no valid boundary"),
+        refused(
+            "partWithoutName",
+            [](const std::string &b) {
+                return sized(
+                    b, reportAfter(b, textPart(b, "Content-Disposition: form-data\r\n", "v")));
+            },
+            400, "a part has no name"),
+        refused(
+            "partWithoutDisposition",
+            [](const std::string &b) {
+                return sized(b, reportAfter(b, textPart(b, "Content-Type: text/plain\r\n", "v")));
+            },
+            400, "a part has no Content-Disposition")),
     testTable::ByLabel());
 
 using HostileClients = CollectorServerFixture;
@@ -663,7 +577,8 @@ TEST_F(HostileClients, TricklingHeadIsCutOffAtTheRequestTimeout)
         std::atomic<bool> ended{false};
         std::thread trickle([&] {
             // The request line at once, so that the drop is logged; the rest byte by byte.
-            const std::string head = uploadHead(boundary, "X-Slow: " + std::string(40, 's') + "\r\n");
+            const std::string head =
+                uploadHead(boundary, "X-Slow: " + std::string(40, 's') + "\r\n");
             const std::size_t line = head.find("\r\n") + 2;
             connection.send(head.substr(0, line));
             for (std::size_t at = line; at < head.size() && !ended; ++at) {

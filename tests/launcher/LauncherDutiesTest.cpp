@@ -70,6 +70,9 @@ std::vector<const char *> withEnding(const char *ending)
     return arguments;
 }
 
+// The files the host's standard descriptors name, in the test's folder.
+const std::array<const char *, 3> hostStandard = {"host-stdin", "host-stdout", "host-stderr"};
+
 // The host's standard descriptors name files of the test's folder, so that the reporter's can
 // be told from /dev/null; they and the host's signal state come back after each test.
 class HostStateTest : public LauncherTest
@@ -80,8 +83,8 @@ protected:
         LauncherTest::SetUp();
         for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
             saved[fd] = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
-            const int file =
-                ::open((work / standardNames[fd]).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            const int file = ::open((work / hostStandard[static_cast<size_t>(fd)]).c_str(),
+                                    O_RDWR | O_CREAT | O_CLOEXEC, 0600);
             ASSERT_GE(file, 0);
             ::dup2(file, fd);
             ::close(file);
@@ -108,7 +111,6 @@ protected:
         ::signal(SIGTERM, SIG_DFL);
     }
 
-    static constexpr const char *standardNames[3] = {"host-stdin", "host-stdout", "host-stderr"};
     int saved[3] = {-1, -1, -1};
     sigset_t savedMask;
     bool restored = false;
@@ -138,15 +140,31 @@ void closeStandard(std::initializer_list<int> descriptors)
         ::close(fd);
 }
 
+void blockSigterm(const fs::path &)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void holdAboveThePipe(const fs::path &work)
+{
+    const int fd = openHostOnly(work);
+    ::dup2(fd, 200);
+    ::dup2(fd, 1000);
+    ::close(fd);
+}
+
 // clang-format off
 const HostState hostStates[] = {
-    {"sigtermIgnored",          [](const fs::path &) { ::signal(SIGTERM, SIG_IGN); },                       {"host-stdin", "host-stdout", "host-stderr"}},
-    {"sigtermBlocked",          [](const fs::path &) { sigset_t s; sigemptyset(&s); sigaddset(&s, SIGTERM); ::sigprocmask(SIG_BLOCK, &s, nullptr); }, {"host-stdin", "host-stdout", "host-stderr"}},
-    {"descriptorBelowThePipe",  [](const fs::path &work) { openHostOnly(work); },                          {"host-stdin", "host-stdout", "host-stderr"}},
-    {"descriptorsAboveThePipe", [](const fs::path &work) { const int fd = openHostOnly(work); ::dup2(fd, 200); ::dup2(fd, 1000); ::close(fd); }, {"host-stdin", "host-stdout", "host-stderr"}},
-    {"inputAndOutputClosed",    [](const fs::path &) { closeStandard({0, 1}); },                           {"/dev/null", "/dev/null", "host-stderr"}},
-    {"outputAndErrorClosed",    [](const fs::path &) { closeStandard({1, 2}); },                           {"host-stdin", "/dev/null", "/dev/null"}},
-    {"allStandardClosed",       [](const fs::path &) { closeStandard({0, 1, 2}); },                        {"/dev/null", "/dev/null", "/dev/null"}},
+    {"sigtermIgnored",          [](const fs::path &) { ::signal(SIGTERM, SIG_IGN); }, hostStandard},
+    {"sigtermBlocked",          blockSigterm,                                         hostStandard},
+    {"descriptorBelowThePipe",  [](const fs::path &work) { openHostOnly(work); },     hostStandard},
+    {"descriptorsAboveThePipe", holdAboveThePipe,                                     hostStandard},
+    {"inputAndOutputClosed",    [](const fs::path &) { closeStandard({0, 1}); },      {"/dev/null", "/dev/null", "host-stderr"}},
+    {"outputAndErrorClosed",    [](const fs::path &) { closeStandard({1, 2}); },      {"host-stdin", "/dev/null", "/dev/null"}},
+    {"allStandardClosed",       [](const fs::path &) { closeStandard({0, 1, 2}); },   {"/dev/null", "/dev/null", "/dev/null"}},
 };
 // clang-format on
 

@@ -276,14 +276,28 @@ std::ostream &operator<<(std::ostream &out, const FailedStart &row)
     return out << row.name;
 }
 
+#ifndef _WIN32
+void garbleReporter(const fs::path &reporter, const fs::path &)
+{
+    // The first bytes of an ELF file's magic (0x7f, "ELF"), and nothing of the rest.
+    std::ofstream(reporter, std::ios::trunc) << "\177ELF garbage";
+}
+
+void fileForDirectory(const fs::path &, const fs::path &directory)
+{
+    fs::remove(directory);
+    std::ofstream(directory) << "file";
+}
+#endif
+
 // clang-format off
 const FailedStart failedStarts[] = {
     {"reporterGone",          [](const fs::path &r, const fs::path &) { fs::remove(r); },                              ENOENT},
     {"directoryGone",         [](const fs::path &, const fs::path &d) { fs::remove(d); },                              ENOENT},
 #ifndef _WIN32
     {"reporterNotExecutable", [](const fs::path &r, const fs::path &) { fs::permissions(r, fs::perms::owner_read); }, EACCES},
-    {"reporterNotAProgram",   [](const fs::path &r, const fs::path &) { std::ofstream(r, std::ios::trunc) << "\x7f" "ELF garbage"; }, ENOEXEC},
-    {"directoryNowAFile",     [](const fs::path &, const fs::path &d) { fs::remove(d); std::ofstream(d) << "file"; }, ENOTDIR},
+    {"reporterNotAProgram",   garbleReporter,                                                                          ENOEXEC},
+    {"directoryNowAFile",     fileForDirectory,                                                                        ENOTDIR},
 #endif
 };
 // clang-format on

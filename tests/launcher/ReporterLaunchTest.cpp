@@ -296,8 +296,12 @@ TEST_P(CrashLaunch, StartsTheReporterFromInsideASigsegvHandler)
     }
 }
 
-const CrashingHost crashingHosts[] = {{"standardDescriptorsOpen", false},
-                                      {"standardInputAndOutputClosed", true}};
+// clang-format off
+const CrashingHost crashingHosts[] = {
+    {"standardDescriptorsOpen",      false},
+    {"standardInputAndOutputClosed", true},
+};
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Table, CrashLaunch, testing::ValuesIn(crashingHosts),
                          [](const auto &row) { return std::string(row.param.name); });

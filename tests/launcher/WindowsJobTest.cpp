@@ -45,7 +45,12 @@ std::ostream &operator<<(std::ostream &out, const JobCase &row)
     return out << row.name;
 }
 
-const JobCase jobCases[] = {{"leavingAllowed", true}, {"leavingForbidden", false}};
+// clang-format off
+const JobCase jobCases[] = {
+    {"leavingAllowed",   true},
+    {"leavingForbidden", false},
+};
+// clang-format on
 
 class WindowsJobTest : public LauncherTest, public testing::WithParamInterface<JobCase>
 {

@@ -34,13 +34,15 @@ std::ostream &operator<<(std::ostream &out, const ReportPath &row)
     return out << row.name;
 }
 
+// clang-format off
 const ReportPath reportPaths[] = {
-    {"spaces", "Jane Doe dumps", "crash 1"},
-    {"trailingBackslash", "dumps\\", "crash-1"},
-    {"twoTrailingBackslashes", "dumps\\\\", "crash-1"},
+    {"spaces",                 "Jane Doe dumps",    "crash 1"},
+    {"trailingBackslash",      "dumps\\",           "crash-1"},
+    {"twoTrailingBackslashes", "dumps\\\\",         "crash-1"},
     // Letters that the ANSI code page of a western Windows holds.
-    {"latinLetters", "\xc3\x89t\xc3\xa9", "cr\xc3\xa2sh"},
+    {"latinLetters",           "\xc3\x89t\xc3\xa9", "cr\xc3\xa2sh"},
 };
+// clang-format on
 
 BOOL CALLBACK closeWindowOf(HWND window, LPARAM processId)
 {
