@@ -2,9 +2,8 @@
 // The launcher's start against posix_spawn doing the same child steps (a new session, default
 // handlers, an empty mask, descriptors from 3 closed, the working directory), with the host
 // holding 0, 256 MiB, 1 GiB and 4 GiB of touched memory. Both calls return once the program
-// runs (the launcher reads its failure pipe to its end at execve, glibc's posix_spawn waits
-// for the exec of its vfork-like child), so each time runs from the call to the program's
-// execve. Prints a Markdown table of medians with min and max.
+// runs (each waits for the exec of its vfork-like child), so each time runs from the call to
+// the program's execve. Prints a Markdown table of medians with min and max.
 //
 //   launcher_benchmark [RUNS] [PROGRAM]     (default 60 runs of /bin/true)
 #include "crashreporter_launcher.h"

@@ -73,7 +73,7 @@ crashreporter_launch_status crashreporter_launcher_start_dump(crashreporter_laun
         return CRASHREPORTER_LAUNCH_ALREADY_STARTED;
     const crashreporter_launch_status status = launcher::startProcess(
         *launcher->platform, {dump_directory, dump_name}, launcher->processId, launcher->osError);
-    if (status == CRASHREPORTER_LAUNCH_OK || status == CRASHREPORTER_LAUNCH_STARTED_UNCONFIRMED)
+    if (status == CRASHREPORTER_LAUNCH_OK)
         launcher->claim.started();
     else
         launcher->claim.failed();

@@ -83,8 +83,8 @@ using PlatformPointer = std::unique_ptr<Platform, PlatformFree>;
 /// may throw std::bad_alloc.
 crashreporter_launch_status preparePlatform(const crashreporter_launch_setup &setup,
                                             PlatformPointer &platform);
-/// Starts the reporter with the dump texts: OK or STARTED_UNCONFIRMED with its process id,
-/// else the reason with the system's error number. Runs after the crash, so it allocates
+/// Starts the reporter with the dump texts: OK with its process id, else the reason with the
+/// system's error number. Runs after the crash, so it allocates
 /// nothing (and on Linux is async-signal-safe).
 crashreporter_launch_status startProcess(Platform &platform, const DumpTexts &dump, long &processId,
                                          int &osError) noexcept;

@@ -13,8 +13,15 @@
 // call and the few instructions that move the new process onto its stack and into
 // becomeReporter; it takes no lock and runs no atfork handler. Everything the child does
 // goes through syscall(): no libc function that keeps state, takes a lock or is wrapped by a
-// sanitizer runs in memory the host shares. The child changes nothing of the host but errno
-// of the sleeping thread, which is read back right after.
+// sanitizer runs in memory the host shares.
+//
+// A failed step is learnt from that shared memory, not from a pipe: the child leaves its errno
+// in one word the host reserved, and since the host's thread resumes only after the child's
+// execve or exit, the word is final when clone returns. A pipe, even close-on-exec, would also
+// go to any process another thread forks meanwhile without exec, and the host would wait until
+// that one ended; and a full descriptor table would leave no pipe to learn from. The child
+// changes nothing of the host but that word and errno of the sleeping thread, which the host
+// puts back.
 //
 // Only symbols of glibc 2.28 and older are used, so a host built on a newer system still
 // runs on the older ones that makers support; close_range goes through its system call
@@ -115,6 +122,10 @@ struct Platform
     ChildStack stack;
     int descriptorLimit = 0; // where closing descriptors one by one stops
     pid_t pid = 0;
+    // The errno of the step that failed in the reporter's process, 0 while none did. Written
+    // there, read by the host once clone has returned; volatile, so that the compiler neither
+    // drops the child's store before its exit nor keeps an older value for the host's read.
+    volatile int failedStepError = 0;
 };
 
 void PlatformFree::operator()(Platform *platform) const noexcept
@@ -273,19 +284,9 @@ CHILD_CODE long setSignalMask(const KernelSignalSet &set, KernelSignalSet *old) 
     return ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &set, old, sizeof set);
 }
 
-struct ChildStart
+[[noreturn]] CHILD_CODE void failChild(Platform &launcher) noexcept
 {
-    const Platform *launcher;
-    int pipe[2]; // the failure pipe, -1 for both without one
-};
-
-[[noreturn]] CHILD_CODE void failChild(int report) noexcept
-{
-    const int error = errno;
-    if (report >= 0) {
-        while (::syscall(SYS_write, report, &error, sizeof error) < 0 && errno == EINTR) {
-        }
-    }
+    launcher.failedStepError = errno;
     ::syscall(SYS_exit_group, 127);
     __builtin_unreachable();
 }
@@ -314,14 +315,7 @@ CHILD_CODE void closeDescriptors(int first, int last, int limit) noexcept
 // their defaults first, then the mask is emptied, which execve would otherwise keep.
 CHILD_CODE int becomeReporter(void *argument) noexcept
 {
-    const ChildStart &start = *static_cast<const ChildStart *>(argument);
-    const Platform &launcher = *start.launcher;
-    int report = start.pipe[1];
-    // The host's end goes first: it may sit on a closed standard descriptor, which the
-    // reporter must find opened on /dev/null instead.
-    if (start.pipe[0] >= 0)
-        ::syscall(SYS_close, start.pipe[0]);
-
+    Platform &launcher = *static_cast<Platform *>(argument);
     const KernelSignalAction defaults = {};
     for (int signal = 1; signal < NSIG; ++signal)
         ::syscall(SYS_rt_sigaction, signal, &defaults, nullptr, sizeof(KernelSignalSet));
@@ -330,52 +324,35 @@ CHILD_CODE int becomeReporter(void *argument) noexcept
     // Its own session: a hang-up or Ctrl+C meant for the host's terminal does not end it.
     ::syscall(SYS_setsid);
 
-    // With a standard descriptor closed, the pipe may sit in its place; move it above them.
-    if (report >= 0 && report <= STDERR_FILENO) {
-        const long moved = ::syscall(SYS_fcntl, report, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        if (moved < 0)
-            failChild(report);
-        ::syscall(SYS_close, report);
-        report = static_cast<int>(moved);
-    }
     // A standard descriptor the host had closed reads from and writes to /dev/null, so that
     // the first file the reporter opens does not take its place.
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (isClosed(fd) && ::syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR) < 0)
-            failChild(report);
+            failChild(launcher);
     }
-    if (report >= 0) {
-        closeDescriptors(STDERR_FILENO + 1, report - 1, launcher.descriptorLimit);
-        closeDescriptors(report + 1, INT_MAX, launcher.descriptorLimit);
-    } else {
-        closeDescriptors(STDERR_FILENO + 1, INT_MAX, launcher.descriptorLimit);
-    }
+    closeDescriptors(STDERR_FILENO + 1, INT_MAX, launcher.descriptorLimit);
 
     if (::syscall(SYS_chdir, launcher.directory.c_str()) != 0)
-        failChild(report);
+        failChild(launcher);
     ::syscall(SYS_execve, launcher.reporter.c_str(), launcher.argv.data(), launcher.envp.data());
-    failChild(report);
+    failChild(launcher);
 }
 
-// Makes the reporter's process and returns once it runs the program or has failed (then a
-// word in the pipe says why), or -1 with errno.
-pid_t cloneReporter(Platform &launcher, const int pipe[2]) noexcept
+// Makes the reporter's process and returns once it runs the program or has failed (then
+// failedStepError says why), or -1 with errno. The child's system calls set errno in this
+// thread's storage, which it shares; the host's own comes back.
+pid_t cloneReporter(Platform &launcher) noexcept
 {
+    const int hostError = errno;
     KernelSignalSet hostMask = 0;
     setSignalMask(allSignals, &hostMask);
-    ChildStart start = {&launcher, {pipe[0], pipe[1]}};
+    launcher.failedStepError = 0;
     const pid_t pid =
-        ::clone(becomeReporter, launcher.stack.top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
-    const int error = errno;
+        ::clone(becomeReporter, launcher.stack.top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &launcher);
+    const int cloneError = errno;
     setSignalMask(hostMask, nullptr);
-    errno = error;
+    errno = pid < 0 ? cloneError : hostError;
     return pid;
-}
-
-void closePipe(const int pipe[2]) noexcept
-{
-    ::close(pipe[0]);
-    ::close(pipe[1]);
 }
 
 } // namespace
@@ -395,41 +372,22 @@ crashreporter_launch_status startProcess(Platform &platform, const DumpTexts &du
     placeDumpText(platform, dumpDirectoryArgument, dump.directory, platform.dumpDirectory);
     placeDumpText(platform, dumpNameArgument, dump.name, platform.dumpName);
 
-    // The child reports a failed step through this pipe; close-on-exec ends it without a word
-    // once the reporter runs, so the host knows which of the two happened. Close-on-exec from
-    // its making, so that another thread's start of a program in between does not keep it.
-    // With the descriptor table full there is no pipe, and the reporter starts all the same.
-    int report[2] = {-1, -1};
-    const bool confirmed = ::pipe2(report, O_CLOEXEC) == 0;
-    if (!confirmed)
-        report[0] = report[1] = -1;
-    const pid_t pid = cloneReporter(platform, report);
+    const pid_t pid = cloneReporter(platform);
     if (pid < 0) {
         osError = errno;
-        if (confirmed)
-            closePipe(report);
         return CRASHREPORTER_LAUNCH_START_FAILED;
     }
-    platform.pid = pid;
-    processId = pid;
-    if (!confirmed)
-        return CRASHREPORTER_LAUNCH_STARTED_UNCONFIRMED;
-
-    ::close(report[1]);
-    int childError = 0;
-    ssize_t got;
-    do {
-        got = ::read(report[0], &childError, sizeof childError);
-    } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
-    if (got <= 0)
+    const int failedStepError = platform.failedStepError;
+    if (failedStepError == 0) {
+        platform.pid = pid;
+        processId = pid;
         return CRASHREPORTER_LAUNCH_OK;
+    }
+    // The child has exited; reaped here, so that no wait sees a reporter that never ran.
     int status;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    platform.pid = 0;
-    processId = 0;
-    osError = childError;
+    osError = failedStepError;
     return CRASHREPORTER_LAUNCH_START_FAILED;
 }
 

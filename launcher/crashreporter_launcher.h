@@ -54,9 +54,9 @@ typedef enum crashreporter_launch_status
     /* start_dump: the dump directory or name is longer than
        CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY bytes; nothing was started */
     CRASHREPORTER_LAUNCH_DUMP_TEXT_TOO_LONG,
-    /* start (Linux): the reporter's process was made, but the descriptor table was full, so
-       there was no pipe to learn whether the program itself runs; wait gives its exit code
-       (127 when a step before the program failed) */
+    /* No start returns this any more (Linux learns of a failed step with the descriptor table
+       full too; Windows never returned it). Kept so that this value and the ones after it stay
+       what hosts were built with. */
     CRASHREPORTER_LAUNCH_STARTED_UNCONFIRMED,
     /* wait: the reporter has ended, but the system reaped it itself (the host ignores
        SIGCHLD), so its exit code is unknown; the launcher may start again */
@@ -106,12 +106,14 @@ crashreporter_launch_status crashreporter_launcher_prepare(const crashreporter_l
 /* Starts the reporter, from a signal handler, an unhandled-exception filter or normal code.
    Returns OK once the reporter program is running (on Linux: after execve succeeded, in a
    session of its own, with the standard descriptors and no other descriptor of the host),
-   STARTED_UNCONFIRMED when it was started without a way to learn that, otherwise the reason,
-   with the system's error number kept for crashreporter_launcher_os_error. Linux:
-   async-signal-safe, no allocation, no lock; the new process shares the host's memory until
-   execve, so the start costs the same in a host of any size. Windows: CreateProcessW,
-   inheriting no handles, out of the host's job where the job allows it. The reporter is not
-   stopped when the host ends. A null launcher gives INVALID_SETUP. */
+   otherwise the reason, with the system's error number kept for
+   crashreporter_launcher_os_error. Linux: async-signal-safe, no allocation, no lock, no
+   descriptor; the new process shares the host's memory until execve and leaves the error of
+   a failed step there, so the start costs the same in a host of any size, works with the
+   descriptor table full, and waits for nothing another thread of the host starts or forks
+   meanwhile. Windows: CreateProcessW, inheriting no handles, out of the host's job where the
+   job allows it. The reporter is not stopped when the host ends. A null launcher gives
+   INVALID_SETUP. */
 crashreporter_launch_status crashreporter_launcher_start(crashreporter_launcher *launcher);
 
 /* As crashreporter_launcher_start, for a dump named at crash time: the reporter gets

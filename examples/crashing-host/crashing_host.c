@@ -47,8 +47,7 @@ void report_crash(const struct crash_plan *plan, const char *dump_name)
     /* The directory was given at start-up; only the name is new. */
     const crashreporter_launch_status started =
         crashreporter_launcher_start_dump(plan->launcher, NULL, dump_name);
-    /* Unconfirmed: it was started, but a full descriptor table left no way to learn more. */
-    if (started != CRASHREPORTER_LAUNCH_OK && started != CRASHREPORTER_LAUNCH_STARTED_UNCONFIRMED) {
+    if (started != CRASHREPORTER_LAUNCH_OK) {
         say("crashing-host: the reporter did not start: ");
         say(crashreporter_launch_status_text(started));
         say("\n");

@@ -2,13 +2,15 @@
 // What the launcher does between the host and the reporter on Linux, each duty seen from the
 // stand-in reporter's own records: the host's signal handlers, mask and descriptors stay
 // behind, closed standard descriptors are opened on /dev/null, the environment arrives whole,
-// start returns once the program runs, and the odd states of a crashed host (a full
-// descriptor table, SIGCHLD ignored) still start it.
+// start returns once the program runs (not once what another thread forked meanwhile ends),
+// and the odd states of a crashed host (a full descriptor table, SIGCHLD ignored) still start
+// it.
 #include "StandInLauncher.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -17,12 +19,14 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -148,7 +152,7 @@ void blockSigterm(const fs::path &)
     ::sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
-void holdAboveThePipe(const fs::path &work)
+void holdHighDescriptors(const fs::path &work)
 {
     const int fd = openHostOnly(work);
     ::dup2(fd, 200);
@@ -160,8 +164,8 @@ void holdAboveThePipe(const fs::path &work)
 const HostState hostStates[] = {
     {"sigtermIgnored",          [](const fs::path &) { ::signal(SIGTERM, SIG_IGN); }, hostStandard},
     {"sigtermBlocked",          blockSigterm,                                         hostStandard},
-    {"descriptorBelowThePipe",  [](const fs::path &work) { openHostOnly(work); },     hostStandard},
-    {"descriptorsAboveThePipe", holdAboveThePipe,                                     hostStandard},
+    {"lowDescriptor",           [](const fs::path &work) { openHostOnly(work); },     hostStandard},
+    {"highDescriptors",         holdHighDescriptors,                                  hostStandard},
     {"inputAndOutputClosed",    [](const fs::path &) { closeStandard({0, 1}); },      {"/dev/null", "/dev/null", "host-stderr"}},
     {"outputAndErrorClosed",    [](const fs::path &) { closeStandard({1, 2}); },      {"host-stdin", "/dev/null", "/dev/null"}},
     {"allStandardClosed",       [](const fs::path &) { closeStandard({0, 1, 2}); },   {"/dev/null", "/dev/null", "/dev/null"}},
@@ -212,7 +216,7 @@ bool isRunning(long pid)
            info.si_pid == 0;
 }
 
-// Start waits for the program to run, not to end: the pipe's write end must close at execve.
+// Start waits for the program to run, not to end: the host's thread resumes at execve.
 TEST_F(LauncherTest, ReturnsWhileTheReporterRuns)
 {
     const std::vector<const char *> sleeping = withEnding("sleep");
@@ -226,6 +230,94 @@ TEST_F(LauncherTest, ReturnsWhileTheReporterRuns)
     int exitCode = -1;
     EXPECT_EQ(crashreporter_launcher_wait(launcher.get(), &exitCode), CRASHREPORTER_LAUNCH_OK);
     EXPECT_EQ(exitCode, 128 + SIGKILL);
+}
+
+// Children another thread of the host forks, without exec, while a start runs; each sleeps
+// three seconds with whatever descriptors the host held at its fork, as a host's helper
+// process may. At most 64, so that a start that waits for them does not fill the system.
+class ForkingThread
+{
+public:
+    ForkingThread()
+    {
+        children_.reserve(maxChildren);
+        thread_ = std::thread([this] { forkUntilStopped(); });
+        while (forked_ == 0)
+            std::this_thread::yield();
+    }
+    ~ForkingThread()
+    {
+        stop();
+        for (const pid_t child : children_) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
+    ForkingThread(const ForkingThread &) = delete;
+    ForkingThread &operator=(const ForkingThread &) = delete;
+
+    /// The children forked until now, once no more are forked.
+    const std::vector<pid_t> &stop()
+    {
+        stopped_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return children_;
+    }
+
+private:
+    static constexpr size_t maxChildren = 64;
+
+    void forkUntilStopped()
+    {
+        while (!stopped_ && children_.size() < maxChildren) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                const timespec threeSeconds = {3, 0};
+                ::nanosleep(&threeSeconds, nullptr);
+                ::_exit(0);
+            }
+            if (child < 0)
+                break;
+            children_.push_back(child);
+            ++forked_;
+        }
+        ++forked_; // also when the first fork failed, so that the test does not wait for ever
+    }
+
+    std::vector<pid_t> children_;
+    std::atomic<size_t> forked_{0};
+    std::atomic<bool> stopped_{false};
+    std::thread thread_;
+};
+
+// Whatever another thread forks while the reporter starts, start returns once the reporter
+// runs, not once the other thread's children end: each is still running when it returns. A
+// fork falls into a start's few hundred microseconds most of the time, not always; three
+// starts make a miss of all of them rare.
+TEST_F(LauncherTest, DoesNotWaitForWhatAnotherThreadForks)
+{
+    Launcher launcher = prepared();
+    ASSERT_TRUE(launcher);
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "start " << round);
+        ForkingThread forking;
+        const crashreporter_launch_status started = crashreporter_launcher_start(launcher.get());
+        const std::vector<pid_t> &children = forking.stop();
+        std::vector<pid_t> ended;
+        for (const pid_t child : children) {
+            if (!isRunning(child))
+                ended.push_back(child);
+        }
+        ASSERT_EQ(started, CRASHREPORTER_LAUNCH_OK) << crashreporter_launch_status_text(started);
+        ASSERT_FALSE(children.empty()) << "the other thread could not fork";
+        EXPECT_TRUE(ended.empty())
+            << ended.size() << " of " << children.size()
+            << " children of the other thread had ended: start waited for them";
+        int exitCode = -1;
+        ASSERT_EQ(crashreporter_launcher_wait(launcher.get(), &exitCode), CRASHREPORTER_LAUNCH_OK);
+        EXPECT_EQ(exitCode, 7);
+    }
 }
 
 struct Ending
@@ -280,8 +372,8 @@ TEST_F(LauncherTest, GivesAnExplicitEnvironmentWhole)
               std::vector<std::string>(environment, environment + 3));
 }
 
-// A host that crashed with every descriptor in use gets its reporter all the same, without the
-// pipe that would have confirmed the program runs.
+// A host that crashed with every descriptor in use gets its reporter all the same, and learns
+// that it runs as from any other start.
 TEST_F(LauncherTest, StartsWithTheDescriptorTableFull)
 {
     Launcher launcher = prepared();
@@ -301,8 +393,7 @@ TEST_F(LauncherTest, StartsWithTheDescriptorTableFull)
     ::setrlimit(RLIMIT_NOFILE, &saved);
     ASSERT_EQ(full, EMFILE);
 
-    EXPECT_EQ(started, CRASHREPORTER_LAUNCH_STARTED_UNCONFIRMED)
-        << crashreporter_launch_status_text(started);
+    EXPECT_EQ(started, CRASHREPORTER_LAUNCH_OK) << crashreporter_launch_status_text(started);
     EXPECT_GT(crashreporter_launcher_process_id(launcher.get()), 0);
     int exitCode = -1;
     ASSERT_EQ(crashreporter_launcher_wait(launcher.get(), &exitCode), CRASHREPORTER_LAUNCH_OK);

@@ -248,7 +248,7 @@ void onCrash(int)
     // Blocked while the handler runs, as hosts do; the reporter must not start with it blocked.
     sigaddset(&action.sa_mask, SIGTERM);
     ::sigaction(SIGSEGV, &action, nullptr);
-    // With both closed, the launcher's own pipe lands on descriptors 0 and 1.
+    // Closed, both must reach the reporter opened on /dev/null, not taken by its first files.
     if (closeStandardInput) {
         ::close(STDIN_FILENO);
         ::close(STDOUT_FILENO);
