@@ -8,6 +8,7 @@
 #include "QtTestFiles.h"
 #include "ReporterArguments.h"
 #include "TestFiles.h"
+#include "UploadAttempt.h"
 #include "ZCrashReporter.h"
 
 #include <LocalNetwork.h>
@@ -183,7 +184,7 @@ private slots:
 
         {
             MessageBoxCloser closer;
-            upload->click();
+            QVERIFY(clickUploadAndWait(reporter.get()));
             QVERIFY2(closer.seen(), "Upload showed no message box");
             QCOMPARE(closer.boxesSeen(), 1);
             QCOMPARE(closer.seen()->icon, sent ? QMessageBox::Information : QMessageBox::Warning);
