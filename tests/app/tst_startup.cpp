@@ -295,7 +295,14 @@ private slots:
         const QStringList lines =
             run.errors.split(QLatin1Char('\n'))
                 .filter(QRegularExpression(QStringLiteral("^crashreporter: ")));
-        QCOMPARE(lines, QStringList{QString(line).replace(QStringLiteral("<dump>"), dumpPath)});
+        QStringList expected{QString(line).replace(QStringLiteral("<dump>"), dumpPath)};
+        // A build that keeps unsent reports names the one it kept.
+        const bool kept = CRASHREPORTER_KEEP_UNSENT_REPORTS && dumpPresent;
+        if (kept)
+            expected << QStringLiteral("crashreporter: the report was not sent and stays at ") +
+                            dumpPath;
+        QCOMPARE(lines, expected);
+        QCOMPARE(QFile::exists(dumpPath), kept);
         if (server)
             QCOMPARE(server->requests().size(), std::size_t(1));
     }
