@@ -629,11 +629,14 @@ private slots:
                 // to the blocked dialog and is typed again on the box.
                 if (box && !keys.box && keyboard.focus(*box)) {
                     keys.box = box;
+                    keys.markerSeen = false;
                     keyboard.typeMarker();
                     return;
                 }
-                // A marker that never comes fails the test below instead of hanging it.
-                if (!keys.markerSeen && !held.hasExpired(20000))
+                // A build with the progress display shows the box once its worker has the
+                // answer, which may be after the marker. A marker or a box that never comes
+                // fails the test below instead of hanging it.
+                if ((!keys.markerSeen || !box) && !held.hasExpired(20000))
                     return;
                 boxStayedOpen = box && box == keys.box;
                 postsWhileHeld = server.requests().size();
