@@ -9,6 +9,7 @@
 #include "ReporterArguments.h"
 #include "TestFiles.h"
 #include "TestReceiver.h"
+#include "UploadAttempt.h"
 #include "WidgetLookup.h"
 #include "ZCrashReporter.h"
 
@@ -192,7 +193,8 @@ private:
     MessageBoxCloser::Seen pressUpload(ZCrashReporter &reporter)
     {
         MessageBoxCloser closer;
-        child<QPushButton>(&reporter, "uploadButton")->click();
+        if (!clickUploadAndWait(&reporter))
+            qFatal("the upload attempt did not end");
         if (!closer.seen())
             qFatal("Upload showed no message box");
         if (closer.boxesSeen() != 1)
@@ -486,9 +488,11 @@ private slots:
         QCOMPARE(server.requests().size(), std::size_t(1));
         QVERIFY(upload->isEnabled());
         // A new press after the key came up is a new attempt.
-        sendKey(QEvent::KeyRelease, clock + 10);
-        sendKey(QEvent::KeyPress, clock + 500);
-        sendKey(QEvent::KeyRelease, clock + 520);
+        QVERIFY(pressUploadAndWait(reporter.get(), [&] {
+            sendKey(QEvent::KeyRelease, clock + 10);
+            sendKey(QEvent::KeyPress, clock + 500);
+            sendKey(QEvent::KeyRelease, clock + 520);
+        }));
         QCOMPARE(server.requests().size(), std::size_t(2));
     }
 
@@ -625,11 +629,14 @@ private slots:
                 // to the blocked dialog and is typed again on the box.
                 if (box && !keys.box && keyboard.focus(*box)) {
                     keys.box = box;
+                    keys.markerSeen = false;
                     keyboard.typeMarker();
                     return;
                 }
-                // A marker that never comes fails the test below instead of hanging it.
-                if (!keys.markerSeen && !held.hasExpired(20000))
+                // A build with the progress display shows the box once its worker has the
+                // answer, which may be after the marker. A marker or a box that never comes
+                // fails the test below instead of hanging it.
+                if ((!keys.markerSeen || !box) && !held.hasExpired(20000))
                     return;
                 boxStayedOpen = box && box == keys.box;
                 postsWhileHeld = server.requests().size();
