@@ -4,8 +4,9 @@
 # that program: SOURCE.md with the build's settings and, with a static Qt, Debian's source
 # package of the very Qt version that was built, whole. Then, for each row of a table, a maker's
 # tree made from this one's files (a git checkout, or a source archive unpacked), configured and
-# installed: the reporter's archive holds that tree's source and nothing else in it, and the
-# install says when the tree differs from the commit the archive names.
+# installed: the reporter's archive holds that tree's source and nothing else in it, the
+# install says when the tree differs from the commit the archive names, and CPack's source
+# package holds that offer alone.
 #
 #   source_offer.sh CMAKE BUILD_DIR SOURCE_DIR [QT_PREFIX]
 cmake=$1
@@ -121,6 +122,13 @@ for row in "${cases[@]}"; do
     fi
     grep -qF -- "$phrase" "$offered/SOURCE.md" ||
         fail "$name" "SOURCE.md does not say \"$phrase\": $(grep -F -- "-source.tar.gz" "$offered/SOURCE.md")"
+    # CPack's source package holds that offer alone.
+    "$cmake" --build "$tree/build" --target package_source >"$tree.package.log" 2>&1 ||
+        { cat "$tree.package.log" >&2; exit 1; }
+    others=$(tar tzf "$tree"/build/*-Source.tar.gz |
+        grep -vE '^[^/]+/(share/(CrashReporter/(source/([^/]+)?)?)?)?$')
+    [ -z "$others" ] || fail "$name" "CPack's source package holds more than the offer: \
+$(grep -E 'signing-key|/(build|dist)/$' <<<"$others") $(wc -l <<<"$others") files in all"
     [ "$failures" -ne "$failures_before" ] || echo "ok: $name"
 done
 
