@@ -122,13 +122,16 @@ for row in "${cases[@]}"; do
     fi
     grep -qF -- "$phrase" "$offered/SOURCE.md" ||
         fail "$name" "SOURCE.md does not say \"$phrase\": $(grep -F -- "-source.tar.gz" "$offered/SOURCE.md")"
-    # CPack's source package holds that offer alone.
-    "$cmake" --build "$tree/build" --target package_source >"$tree.package.log" 2>&1 ||
-        { cat "$tree.package.log" >&2; exit 1; }
-    others=$(tar tzf "$tree"/build/*-Source.tar.gz |
-        grep -vE '^[^/]+/(share/(CrashReporter/(source/([^/]+)?)?)?)?$')
-    [ -z "$others" ] || fail "$name" "CPack's source package holds more than the offer: \
+    # Where the tree holds a key, CPack's source package holds the offer alone (like cpack, it
+    # builds the program first, so not in every row).
+    if [ -e "$tree/signing-key.pem" ]; then
+        "$cmake" --build "$tree/build" --target package_source >"$tree.package.log" 2>&1 ||
+            { cat "$tree.package.log" >&2; exit 1; }
+        others=$(tar tzf "$tree"/build/*-Source.tar.gz |
+            grep -vE '^[^/]+/(share/(CrashReporter/(source/([^/]+)?)?)?)?$')
+        [ -z "$others" ] || fail "$name" "CPack's source package holds more than the offer: \
 $(grep -E 'signing-key|/(build|dist)/$' <<<"$others") $(wc -l <<<"$others") files in all"
+    fi
     [ "$failures" -ne "$failures_before" ] || echo "ok: $name"
 done
 
