@@ -2,6 +2,7 @@
 // crashcollector: a local receiver for the reports the crash reporter uploads.
 #include "CollectorOptions.h"
 #include "CollectorServer.h"
+#include "OpenFileLimit.h"
 
 #include <csignal>
 #include <ctime>
@@ -38,6 +39,13 @@ int main(int argc, char *argv[])
     const sigset_t signals = stopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+
+    // Each connection may hold its socket and the file of the part it brings, and the usual
+    // default of 1,024 open files would make uploads fail with 500 long before the limit.
+    const std::uint64_t wantedFiles = 2 * std::uint64_t{options.server.maxConnections} + 64;
+    if (const std::uint64_t files = raiseOpenFileLimit(wantedFiles); files < wantedFiles)
+        std::cerr << "crashcollector: only " << files << " files may be open at once, so with over "
+                  << files / 2 << " connections some uploads get 500\n";
 
     CollectorServer server(options.server);
     if (!server.start(options.port, &error)) {
