@@ -53,7 +53,9 @@ TEST_P(ManyClients, FromOneAddressAreEachAnswered)
     for (std::size_t i = 0; i < row.clients; ++i)
         clients.emplace_back([&] {
             for (std::size_t n = next++; n < row.uploads; n = next++) {
-                RawConnection connection(server_->port(), "127.0.0.1");
+                // From 127.0.0.1, the one address of the loopback the system picks; bound by
+                // connect(), which may reuse a port still waiting out an earlier close.
+                RawConnection connection(server_->port());
                 // A reset shows as a failed send or no reply; either way there is no answer.
                 connection.send(upload);
                 const std::optional<RawReply> reply = connection.readReply(120s);
