@@ -62,6 +62,10 @@ constexpr int progressSteps = 1000;
 
 void ZCrashReporter::on_uploadButton_clicked()
 {
+    // Upload is disabled while an attempt runs; a click that reaches the slot all the same
+    // starts nothing.
+    if (backgroundUpload && backgroundUpload->isRunning())
+        return;
     const QString reportPath = reportFilePath(dumpDirectory, dumpName);
     const QString comments = ui->lineEditEmail->text() + QLatin1Char('\n') +
                              ui->descriptionTextEdit->document()->toPlainText();
@@ -133,6 +137,10 @@ void ZCrashReporter::addUploadProgress()
         // The second click of a double click on Upload lands here: one attempt, not cancelled.
         if (uploadStarted.elapsed() < QApplication::doubleClickInterval())
             return;
+        // Disabled with the focus, Cancel would hand it on to Close, where the next Space would
+        // end the dialog; it waits nowhere until the attempt has ended and Upload takes it.
+        if (focusWidget() == cancelButton)
+            cancelButton->clearFocus();
         cancelButton->setEnabled(false);
         backgroundUpload->cancel();
     });
@@ -156,11 +164,17 @@ void ZCrashReporter::startBackgroundUpload(FormMap textFields, FormMap fileField
         return dispatchReport(target, transfer, textFields, fileFields);
     });
     uploadStarted.start();
-    const bool hadFocus = ui->uploadButton->hasFocus();
-    ui->uploadButton->hide();
     cancelButton->setEnabled(true);
     cancelButton->show();
-    if (hadFocus)
+    // Hidden alone, Upload would keep the focus of a window that is not the active one (no
+    // window manager, focus under the pointer), and Space would press it again.
+    ui->uploadButton->setEnabled(false);
+    ui->uploadButton->hide();
+    // The window's focus widget, whether or not the window is active: the keys go there. Qt
+    // moves the focus of an active window from the hidden Upload on to Close, where the next
+    // Space would end the dialog and the report with it.
+    QWidget *const focus = focusWidget();
+    if (!focus || focus == ui->uploadButton || focus == ui->pushButtonClose)
         cancelButton->setFocus();
     showUploadProgress();
     uploadProgress->show();
@@ -190,12 +204,13 @@ void ZCrashReporter::showUploadProgress()
 void ZCrashReporter::backgroundUploadFinished()
 {
     progressTimer->stop();
-    const bool cancelHadFocus = cancelButton->hasFocus();
+    ui->uploadButton->setEnabled(true);
+    ui->uploadButton->show();
+    QWidget *const focus = focusWidget();
+    if (!focus || focus == cancelButton)
+        ui->uploadButton->setFocus();
     uploadProgress->hide();
     cancelButton->hide();
-    ui->uploadButton->show();
-    if (cancelHadFocus)
-        ui->uploadButton->setFocus();
     showOutcome(backgroundUpload->outcome());
 }
 
