@@ -3,6 +3,8 @@
 
 #include "BackgroundUpload.h"
 #include "BuildSettings.h"
+#include "CollectorForm.h"
+#include "ReportIdReader.h"
 #include "ReportPath.h"
 #include "ui_ZCrashReporter.h"
 
@@ -18,17 +20,6 @@
 #include <cstdio>
 
 namespace {
-
-// The encoder writes a value up to its first NUL unit; cutting here keeps the form honest
-// about what is sent.
-std::u16string formText(const QString &text)
-{
-    std::u16string units = text.toStdU16String();
-    const auto end = units.find(u'\0');
-    if (end != std::u16string::npos)
-        units.resize(end);
-    return units;
-}
 
 // The upload blocks the event loop, so the wait cursor is the only sign that the program is
 // working; it must go away on every path out, or the reply box would show a busy cursor.
@@ -53,6 +44,24 @@ UploadOutcome dispatchReport(const UploadTarget &target, const TransferOptions &
     return outcome;
 }
 
+// The reply of a collector that names the stored report shows that id, selectable so that the
+// user can copy it into a mail to support; any other reply is shown as it came.
+void showReply(QWidget *parent, const std::u16string &reply)
+{
+    const QString id = reportIdInReply(builtInCollectorForm(), reply);
+    if (!id.isEmpty()) {
+        std::fprintf(stderr, "crashreporter: report id: %s\n", id.toUtf8().constData());
+        std::fflush(stderr);
+    }
+    QMessageBox box(QMessageBox::Information, ZCrashReporter::tr("Report upload"),
+                    id.isEmpty() ? QString::fromStdU16String(reply)
+                                 : ZCrashReporter::tr("Thank you. Your report's id is: %1").arg(id),
+                    QMessageBox::Ok, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
+}
+
 // How often the progress display is brought up to date while an upload runs.
 constexpr int progressIntervalMilliseconds = 100;
 // The display's scale: the share of the body sent, in thousandths.
@@ -66,16 +75,13 @@ void ZCrashReporter::on_uploadButton_clicked()
     // starts nothing.
     if (backgroundUpload && backgroundUpload->isRunning())
         return;
-    const QString reportPath = reportFilePath(dumpDirectory, dumpName);
-    const QString comments = ui->lineEditEmail->text() + QLatin1Char('\n') +
-                             ui->descriptionTextEdit->document()->toPlainText();
-
-    FormMap textFields;
-    textFields[u"prod"] = formText(productName);
-    textFields[u"ver"] = formText(productVersion);
-    textFields[u"os"] = formText(operatingSystem);
-    textFields[u"comments_"] = formText(comments);
-    FormMap fileFields{{u"upload_file_minidump", formText(reportPath)}};
+    ReportForm form =
+        reportForm(builtInCollectorForm(),
+                   {productName, productVersion, operatingSystem, ui->lineEditEmail->text(),
+                    ui->descriptionTextEdit->document()->toPlainText(),
+                    reportFilePath(dumpDirectory, dumpName)});
+    FormMap &textFields = form.textFields;
+    FormMap &fileFields = form.fileFields;
 
     if (CRASHREPORTER_UPLOAD_PROGRESS) {
         startBackgroundUpload(std::move(textFields), std::move(fileFields));
@@ -95,9 +101,7 @@ void ZCrashReporter::showOutcome(const UploadOutcome &outcome)
     triedAndUnsent = outcome.result != DispatchResult::Sent;
     if (outcome.result == DispatchResult::Sent) {
         if (!closing)
-            QMessageBox::information(this, tr("Report upload"),
-                                     QString::fromStdU16String(outcome.reply), QMessageBox::Ok,
-                                     QMessageBox::Ok);
+            showReply(this, outcome.reply);
         ui->uploadButton->setEnabled(false);
         return;
     }
