@@ -72,6 +72,7 @@ void ZCrashReporter::on_uploadButton_clicked()
     textFields[u"os"] = formText(operatingSystem);
     textFields[u"comments_"] = formText(comments);
     FormMap fileFields{{u"upload_file_minidump", formText(reportPath)}};
+    pendingHandOver.noteForm(textFields, fileFields);
 
     if (CRASHREPORTER_UPLOAD_PROGRESS) {
         startBackgroundUpload(std::move(textFields), std::move(fileFields));
@@ -89,6 +90,7 @@ void ZCrashReporter::on_uploadButton_clicked()
 void ZCrashReporter::showOutcome(const UploadOutcome &outcome)
 {
     triedAndUnsent = outcome.result != DispatchResult::Sent;
+    pendingHandOver.noteOutcome(outcome.failure);
     if (outcome.result == DispatchResult::Sent) {
         if (!closing)
             QMessageBox::information(this, tr("Report upload"),
