@@ -50,7 +50,8 @@ foreach(setting CRASHREPORTER_PENDING_MAX_REPORTS CRASHREPORTER_PENDING_MAX_AGE_
             "not \"${${setting}}\"")
     endif()
 endforeach()
-if(CRASHREPORTER_PENDING_MAX_BYTES MATCHES "^[0-9]{19}")
+string(LENGTH "${CRASHREPORTER_PENDING_MAX_BYTES}" crashreporter_bytes_digits)
+if(crashreporter_bytes_digits GREATER 18)
     message(FATAL_ERROR "CRASHREPORTER_PENDING_MAX_BYTES must be below 10^18 bytes, "
         "not \"${CRASHREPORTER_PENDING_MAX_BYTES}\"")
 endif()
