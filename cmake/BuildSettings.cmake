@@ -9,6 +9,11 @@ set(CRASHREPORTER_WEBSITE "https://www.example.com/contact" CACHE STRING
     "Maker's contact page named in the dialog's introduction text")
 set(CRASHREPORTER_TRANSLATIONS "" CACHE STRING
     "Languages the dialog is built in besides its source texts, as a list of catalogue codes such as \"de;fr\" (dialog/translations/crashreporter_<code>.ts); argument 4 picks one at start. Needs Qt's lrelease.")
+# The collectors whose form the dialog can send, one row each in dialog/CollectorForm.cpp.
+set(crashreporter_collectors plain socorro sentry bugsplat backtrace)
+set(CRASHREPORTER_COLLECTOR "plain" CACHE STRING
+    "Collector the maker's server runs, which names the report's fields and the id in its reply: plain (the local receiver in collector/, the dialog's own form), socorro, sentry, bugsplat or backtrace (README.md, \"Collectors\")")
+set_property(CACHE CRASHREPORTER_COLLECTOR PROPERTY STRINGS ${crashreporter_collectors})
 option(CRASHREPORTER_GZIP_UPLOAD
     "Send the report's multipart body gzip-compressed, with Content-Encoding: gzip; the server must decode such bodies. Needs zlib."
     OFF)
@@ -55,6 +60,31 @@ if(crashreporter_bytes_digits GREATER 18)
     message(FATAL_ERROR "CRASHREPORTER_PENDING_MAX_BYTES must be below 10^18 bytes, "
         "not \"${CRASHREPORTER_PENDING_MAX_BYTES}\"")
 endif()
+if(NOT CRASHREPORTER_COLLECTOR IN_LIST crashreporter_collectors)
+    list(JOIN crashreporter_collectors ", " crashreporter_names)
+    message(FATAL_ERROR "CRASHREPORTER_COLLECTOR must be one of ${crashreporter_names}, "
+        "not \"${CRASHREPORTER_COLLECTOR}\"")
+endif()
+# What a hosted collector needs in the URL to file a report under the maker's account, as its
+# documentation gives the address (README.md, "Collectors").
+set(crashreporter_collector_url_sentry
+    "^https?://[^/?#]+/api/[0-9]+/minidump/?[?]([^#]*&)?sentry_key=[0-9A-Za-z]+([&#].*)?$")
+set(crashreporter_collector_url_form_sentry
+    "https://HOST/api/PROJECT_ID/minidump/?sentry_key=KEY, the project's DSN key in it")
+set(crashreporter_collector_url_backtrace
+    "^https?://[^/?#]+/[^/?#]+/[0-9A-Za-z]+/minidump$")
+set(crashreporter_collector_url_form_backtrace
+    "https://submit.backtrace.io/UNIVERSE/TOKEN/minidump, the project's submission token in it")
+set(crashreporter_collector_url_bugsplat
+    "^https://[0-9A-Za-z_-]+[.]bugsplat[.]com/post/bp/crash/postBP[.]php$")
+set(crashreporter_collector_url_form_bugsplat
+    "https://DATABASE.bugsplat.com/post/bp/crash/postBP.php, the product's database in it")
+if(DEFINED crashreporter_collector_url_${CRASHREPORTER_COLLECTOR}
+   AND NOT CRASHREPORTER_REPORT_URL MATCHES "${crashreporter_collector_url_${CRASHREPORTER_COLLECTOR}}")
+    message(FATAL_ERROR "CRASHREPORTER_REPORT_URL must be "
+        "${crashreporter_collector_url_form_${CRASHREPORTER_COLLECTOR}} for "
+        "CRASHREPORTER_COLLECTOR=${CRASHREPORTER_COLLECTOR}, not \"${CRASHREPORTER_REPORT_URL}\"")
+endif()
 if(NOT CRASHREPORTER_SUPPORT_EMAIL MATCHES "^[^@ <>\"]+@[^@ <>\".]+([.][^@ <>\".]+)+$")
     message(FATAL_ERROR "CRASHREPORTER_SUPPORT_EMAIL must be an e-mail address such as "
         "crash-reports@your-company.com, not \"${CRASHREPORTER_SUPPORT_EMAIL}\"")
@@ -87,7 +117,8 @@ endfunction()
 # Writes the header into directory and makes an INTERFACE target that puts it on the include
 # path; the settings are the variables of the caller's scope, so a test can build a variant.
 function(crashreporter_add_build_settings target directory)
-    foreach(setting CRASHREPORTER_REPORT_URL CRASHREPORTER_SUPPORT_EMAIL CRASHREPORTER_WEBSITE)
+    foreach(setting CRASHREPORTER_REPORT_URL CRASHREPORTER_SUPPORT_EMAIL CRASHREPORTER_WEBSITE
+            CRASHREPORTER_COLLECTOR)
         crashreporter_c_escape(${setting}_C "${${setting}}")
     endforeach()
     configure_file(${PROJECT_SOURCE_DIR}/cmake/BuildSettings.h.in

@@ -15,6 +15,13 @@ set(CPACK_STRIP_FILES ON)
 # links into their own program.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Runtime;/")
 
+# CPack's source package (the package_source target) would take the whole source folder, build
+# and install folders and untracked files with it: it holds the Source component instead, whose
+# archive is the commit built.
+set(CPACK_SOURCE_INSTALLED_DIRECTORIES "")
+set(CPACK_SOURCE_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Source;/")
+set(CPACK_SOURCE_GENERATOR TGZ)
+
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_SYSTEM_NAME win64)

@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
-# The Source component: the reporter's own source archive, made at install time from the tree
-# the program was built from, a SOURCE.md on rebuilding it with this build's settings, and, for
-# a static Qt of scripts/build-qt-windows.sh, the Debian source package and the configure
-# options of that Qt. Not installed by default: a maker ships it or offers it.
+# The Source component: the reporter's own source archive, made at install time from the commit
+# the program was built from (see SourceArchive.cmake), a SOURCE.md on rebuilding it with this
+# build's settings, and, for a static Qt of scripts/build-qt-windows.sh, the Debian source
+# package and the configure options of that Qt. Not installed by default: a maker ships it or
+# offers it.
 include(GNUInstallDirs)
 
 function(crashreporter_add_source_offer program)
@@ -62,9 +63,11 @@ function(crashreporter_add_source_offer program)
             "`libqt5gui5`, `libqt5widgets5`, whose source is `apt-get source qtbase-opensource-src`),"
             "so a modified Qt of the same series replaces them without relinking the program.")
     endif()
-    configure_file(${PROJECT_SOURCE_DIR}/cmake/SOURCE.md.in ${PROJECT_BINARY_DIR}/source/SOURCE.md @ONLY)
-    install(FILES ${PROJECT_BINARY_DIR}/source/SOURCE.md
-        DESTINATION ${destination} COMPONENT Source EXCLUDE_FROM_ALL)
+    # What the archive holds is known once it is made, at install time.
+    set(CRASHREPORTER_SOURCE_HOLDS @CRASHREPORTER_SOURCE_HOLDS@)
+    set(CRASHREPORTER_SOURCE_NOTE @CRASHREPORTER_SOURCE_NOTE@)
+    set(source_md ${PROJECT_BINARY_DIR}/source/SOURCE.md)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/SOURCE.md.in ${source_md}.in @ONLY)
 
     install(CODE "
         set(source_dir \"${PROJECT_SOURCE_DIR}\")
@@ -72,6 +75,11 @@ function(crashreporter_add_source_offer program)
         set(folder \"${folder}\")
         set(archive \"${PROJECT_BINARY_DIR}/source/${CRASHREPORTER_SOURCE_ARCHIVE}\")
         include(\"${PROJECT_SOURCE_DIR}/cmake/SourceArchive.cmake\")
-        file(INSTALL \"\${archive}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${destination}\")"
+        configure_file(\"${source_md}.in\" \"${source_md}\" @ONLY)
+        # Both are new at each install: file(INSTALL) would keep older ones of the same second.
+        file(REMOVE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/SOURCE.md\"
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${CRASHREPORTER_SOURCE_ARCHIVE}\")
+        file(INSTALL \"\${archive}\" \"${source_md}\"
+            DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${destination}\")"
         COMPONENT Source EXCLUDE_FROM_ALL)
 endfunction()

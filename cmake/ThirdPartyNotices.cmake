@@ -31,8 +31,18 @@ function(crashreporter_add_third_party_licenses program)
         crashreporter_static_qt_source(qt_source qt_source_stamp qt_version)
         find_program(CRASHREPORTER_QTATTRIBUTIONSSCANNER qtattributionsscanner
             PATHS /usr/lib/qt5/bin REQUIRED)
+        # The map's relative paths start in the folder the link ran in, which the link records,
+        # ahead of any launcher the maker set.
+        set(link_dir_record ${PROJECT_BINARY_DIR}/${program}.link-dir)
+        set(launcher ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/record_link_dir.py
+            ${link_dir_record})
+        get_target_property(maker_launcher ${program} CXX_LINKER_LAUNCHER)
+        if(maker_launcher)
+            list(APPEND launcher ${maker_launcher})
+        endif()
+        set_target_properties(${program} PROPERTIES CXX_LINKER_LAUNCHER "${launcher}")
         list(APPEND arguments
-            --link-map $<TARGET_FILE_DIR:${program}>/${program}.map --link-dir ${PROJECT_BINARY_DIR}
+            --link-map $<TARGET_FILE_DIR:${program}>/${program}.map --link-dir-file ${link_dir_record}
             --own-tree ${PROJECT_BINARY_DIR} --own-tree ${PROJECT_SOURCE_DIR}
             --qt-prefix ${CRASHREPORTER_QT_WINDOWS} --qt-source ${qt_source}
             --qt-version ${qt_version} --scanner ${CRASHREPORTER_QTATTRIBUTIONSSCANNER})

@@ -205,7 +205,8 @@ def main():
     parser.add_argument("--output", required=True)
     parser.add_argument("--package", action="append", default=[], metavar="TITLE=FILE")
     parser.add_argument("--link-map")
-    parser.add_argument("--link-dir", default=".", help="the folder the linker ran in")
+    parser.add_argument("--link-dir-file",
+                        help="a file naming the folder the linker ran in, where the map's paths start")
     parser.add_argument("--own-tree", action="append", default=[],
                         help="folder of the project's own sources and build")
     parser.add_argument("--cached-build", action="append", default=[], metavar="TITLE=PREFIX")
@@ -227,13 +228,17 @@ def main():
 
     if options.link_map:
         archives, objects = linked_inputs(options.link_map)
+        link_dir = "."
+        if options.link_dir_file:
+            with open(options.link_dir_file, encoding="utf-8") as record:
+                link_dir = record.read().strip()
         own = [os.path.realpath(tree) + os.sep for tree in options.own_tree]
         qt_prefix = os.path.realpath(options.qt_prefix) + os.sep if options.qt_prefix else None
         cached = [(title, os.path.realpath(prefix) + os.sep)
                   for title, prefix in (entry.split("=", 1) for entry in options.cached_build)]
         qt_members, qt_archives, by_package, cached_linked = set(), set(), {}, set()
         for path in sorted(set(archives) | objects):
-            real = os.path.realpath(os.path.join(options.link_dir, path))
+            real = os.path.realpath(os.path.join(link_dir, path))
             if any(real.startswith(tree) for tree in own):
                 continue
             if qt_prefix and real.startswith(qt_prefix):

@@ -32,13 +32,15 @@ const char *const plainText = "text/plain; charset=utf-8";
 
 // Serving threads: one event loop each, so that slow clients never hold a thread.
 constexpr unsigned servingThreads = 4;
-// Far more than a developer's machine sends at once; a slow client costs only its memory.
-constexpr unsigned connectionLimit = 1024;
-// One address may hold a quarter of them, so that slow clients from one place cannot shut
-// the others out.
-constexpr unsigned connectionsPerAddress = connectionLimit / 4;
+// Connections over the limit wait here until one ends; a burst of clients all connecting at
+// once must fit, or the system drops their first attempts.
+constexpr unsigned listenBacklog = 4096;
 // Each connection's buffers, the request head included: a larger head gets 431.
 constexpr std::size_t connectionMemory = 64 * 1024;
+// How long a client refused for its address's share is asked to wait before it tries again.
+const char *const retryAfterSeconds = "1";
+// Marks, in its socket context, a connection that began while its address held its share.
+char overAddressShare;
 
 const std::string tooLarge = "The report is larger than this receiver accepts.";
 
@@ -69,15 +71,33 @@ std::string corruptGzip(const std::string &detail)
     return "The gzip-compressed body cannot be decoded: " + detail + ".";
 }
 
-std::string clientAddress(MHD_Connection *connection)
+const sockaddr *clientSockaddr(MHD_Connection *connection)
 {
     const MHD_ConnectionInfo *info =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    if (!info || !info->client_addr || info->client_addr->sa_family != AF_INET)
+    return info ? info->client_addr : nullptr;
+}
+
+std::string addressText(const sockaddr *peer)
+{
+    if (!peer || peer->sa_family != AF_INET)
         return "-";
     char text[INET_ADDRSTRLEN] = {};
-    const auto *v4 = reinterpret_cast<const sockaddr_in *>(info->client_addr);
+    const auto *v4 = reinterpret_cast<const sockaddr_in *>(peer);
     return inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text) ? text : "-";
+}
+
+std::string clientAddress(MHD_Connection *connection)
+{
+    return addressText(clientSockaddr(connection));
+}
+
+// An IPv4 peer's address as a number; 0 for any other.
+std::uint32_t addressKey(const sockaddr *peer)
+{
+    if (!peer || peer->sa_family != AF_INET)
+        return 0;
+    return reinterpret_cast<const sockaddr_in *>(peer)->sin_addr.s_addr;
 }
 
 // An IPv4 peer's address and port as one number; 0 for any other.
@@ -85,15 +105,13 @@ std::uint64_t peerKey(const sockaddr *peer)
 {
     if (!peer || peer->sa_family != AF_INET)
         return 0;
-    const auto *v4 = reinterpret_cast<const sockaddr_in *>(peer);
-    return (std::uint64_t{v4->sin_addr.s_addr} << 16) | v4->sin_port;
+    return (std::uint64_t{addressKey(peer)} << 16) |
+           reinterpret_cast<const sockaddr_in *>(peer)->sin_port;
 }
 
 std::uint64_t clientKey(MHD_Connection *connection)
 {
-    const MHD_ConnectionInfo *info =
-        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    return info ? peerKey(info->client_addr) : 0;
+    return peerKey(clientSockaddr(connection));
 }
 
 std::optional<int> connectionSocket(MHD_Connection *connection)
@@ -267,21 +285,45 @@ struct CollectorServer::Callbacks
         return new Request(uri ? uri : "", clientAddress(connection));
     }
 
-    static void connection(void *cls, MHD_Connection *connection, void **,
+    // Refuses a connection at accept, before a byte of it is read, when its address holds its
+    // share already. Only live connections count: one counts from its start until its close.
+    static MHD_Result admit(void *cls, const sockaddr *peer, socklen_t)
+    {
+        auto &server = *static_cast<CollectorServer *>(cls);
+        const unsigned held = server.connectionsFrom(addressKey(peer));
+        if (held < server.settings_.maxConnectionsPerAddress)
+            return MHD_YES;
+        server.writeLog(logTime() + " refused a connection from " + addressText(peer) +
+                        ": the address holds " + std::to_string(held) +
+                        " connections, the most one address may");
+        return MHD_NO;
+    }
+
+    static void connection(void *cls, MHD_Connection *connection, void **socketContext,
                            MHD_ConnectionNotificationCode code)
     {
         auto &server = *static_cast<CollectorServer *>(cls);
+        const std::uint32_t address = addressKey(clientSockaddr(connection));
         const std::optional<int> socket = connectionSocket(connection);
-        if (!socket)
-            return;
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-            waitForHead(server, connection, *socket);
+            if (socket)
+                waitForHead(server, connection, *socket);
             const std::lock_guard<std::mutex> lock(server.requestsMutex_);
-            server.connectionSockets_.insert(*socket);
-            server.headsCut_.erase(*socket); // a mark of the number's last connection
+            // Admitted on another serving thread at the same moment as the last of its share.
+            if (++server.connectionsByAddress_[address] > server.settings_.maxConnectionsPerAddress)
+                *socketContext = &overAddressShare;
+            if (socket) {
+                server.connectionSockets_.insert(*socket);
+                server.headsCut_.erase(*socket); // a mark of the number's last connection
+            }
             return;
         }
         const std::lock_guard<std::mutex> lock(server.requestsMutex_);
+        if (const auto held = server.connectionsByAddress_.find(address);
+            held != server.connectionsByAddress_.end() && --held->second == 0)
+            server.connectionsByAddress_.erase(held);
+        if (!socket)
+            return;
         // A multiset: a closed socket's number may be taken by a new connection on another
         // thread before the close is noted.
         if (const auto found = server.connectionSockets_.find(*socket);
@@ -349,6 +391,13 @@ struct CollectorServer::Callbacks
     }
 
 private:
+    static bool isOverAddressShare(MHD_Connection *connection)
+    {
+        const MHD_ConnectionInfo *info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        return info && info->socket_context == &overAddressShare;
+    }
+
     static void waitForHead(CollectorServer &server, MHD_Connection *connection, int socket)
     {
         const std::lock_guard<std::mutex> lock(server.requestsMutex_);
@@ -406,6 +455,7 @@ private:
         if (!response || !add(MHD_HTTP_HEADER_CONTENT_TYPE, plainText) ||
             (status == 405 && !add(MHD_HTTP_HEADER_ALLOW, "POST")) ||
             (status == 415 && !add(MHD_HTTP_HEADER_ACCEPT_ENCODING, "gzip")) ||
+            (status == 503 && !add(MHD_HTTP_HEADER_RETRY_AFTER, retryAfterSeconds)) ||
             (closes && !add(MHD_HTTP_HEADER_CONNECTION, "close")))
             return MHD_NO;
         return MHD_queue_response(connection, static_cast<unsigned>(status), response.get());
@@ -432,6 +482,9 @@ private:
     // Everything that the head alone decides, answered before a byte of the body is read.
     static MHD_Result begin(CollectorServer &server, MHD_Connection *connection, Request &request)
     {
+        if (isOverAddressShare(connection))
+            return answer(server, connection, request, 503,
+                          "Too many connections from " + request.address + "; try again later.");
         const HeaderList headers = requestHeaders(connection);
         const Framing framing = requestFraming(headers);
         if (!framing.error.empty())
@@ -586,10 +639,15 @@ bool CollectorServer::start(int port, std::string *error)
     const auto silence = static_cast<unsigned>(
         std::max<long long>(1, (settings_.requestTimeout.count() + 999) / 1000));
     daemon_.reset(MHD_start_daemon(
-        MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ITC, static_cast<std::uint16_t>(port), nullptr,
-        nullptr, &Callbacks::access, this, MHD_OPTION_SOCK_ADDR, &address,
-        MHD_OPTION_THREAD_POOL_SIZE, servingThreads, MHD_OPTION_CONNECTION_LIMIT, connectionLimit,
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, connectionsPerAddress,
+        MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ITC, static_cast<std::uint16_t>(port),
+        &Callbacks::admit, this, &Callbacks::access, this, MHD_OPTION_SOCK_ADDR, &address,
+        MHD_OPTION_THREAD_POOL_SIZE, servingThreads,
+        // Over this limit connections wait in the listen queue. The library's own limit per
+        // address counts a connection until it is cleaned up, after its close, and closes one
+        // over it unlogged, so clients that reconnect at once would be cut off; admit() counts
+        // live ones and logs its refusals.
+        MHD_OPTION_CONNECTION_LIMIT, settings_.maxConnections,
+        MHD_OPTION_LISTEN_BACKLOG_SIZE, listenBacklog,
         // RFC 9112's strictness where this library has it: an HTTP/1.1 request without Host
         // and a target with blanks get 400. (Blanks before a colon it refuses only in its
         // most tolerant mode, so requestFraming checks them.)
@@ -649,6 +707,13 @@ std::filesystem::path CollectorServer::storageDir() const
 std::string CollectorServer::uploadUrl() const
 {
     return "http://" + std::string(host) + ":" + std::to_string(port_) + uploadPath;
+}
+
+unsigned CollectorServer::connectionsFrom(std::uint32_t address)
+{
+    const std::lock_guard<std::mutex> lock(requestsMutex_);
+    const auto held = connectionsByAddress_.find(address);
+    return held == connectionsByAddress_.end() ? 0 : held->second;
 }
 
 // True while a request is in flight or a connection holds bytes not yet read: a request

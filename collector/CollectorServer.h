@@ -46,6 +46,13 @@ public:
         /// connection's start or the end of the request before), however it trickles.
         std::chrono::milliseconds requestTimeout{10'000};
         std::uint64_t minBytesPerSecond = 16 * 1024; ///< 0 earns no time
+        /// Connections served at once; more wait in the listen queue until one ends.
+        unsigned maxConnections = 2048;
+        /// Connections one client address may hold at once, so that slow clients from one
+        /// place cannot shut the others out. One more is refused at accept, or answered 503
+        /// with Retry-After when it began on another serving thread at the same moment as the
+        /// last one allowed; either is logged. A connection counts from its start to its close.
+        unsigned maxConnectionsPerAddress = 1536;
         /// How long stop() lets uploads in flight go on before it cuts them off.
         std::chrono::milliseconds stopGrace{5'000};
         /// Where the log lines go; when empty, to standard output, flushed per line. It must
@@ -86,6 +93,8 @@ private:
     friend struct Callbacks;
 
     void writeLog(const std::string &line);
+    /// How many live connections the IPv4 address (in network byte order) holds.
+    unsigned connectionsFrom(std::uint32_t address);
     bool waitingForClients() const;
 
     /// A connection waiting for a request head: until when, and its peer (address and port),
@@ -107,9 +116,10 @@ private:
     std::mutex requestsMutex_;
     std::condition_variable requestsChanged_;
     std::size_t requestsInFlight_ = 0;
-    std::multiset<int> connectionSockets_; ///< of the open connections
-    std::map<int, HeadWait> headsDue_;     ///< by socket
-    std::set<int> headsCut_;               ///< sockets closed for a late head, not yet ended
+    std::multiset<int> connectionSockets_;                   ///< of the open connections
+    std::map<std::uint32_t, unsigned> connectionsByAddress_; ///< live ones, by client address
+    std::map<int, HeadWait> headsDue_;                       ///< by socket
+    std::set<int> headsCut_; ///< sockets closed for a late head, not yet ended
     std::thread headWatch_;
     int listenSocket_ = -1;
     int port_ = 0;

@@ -2,6 +2,7 @@
 // crashcollector: a local receiver for the reports the crash reporter uploads.
 #include "CollectorOptions.h"
 #include "CollectorServer.h"
+#include "OpenFileLimit.h"
 
 #include <csignal>
 #include <ctime>
@@ -39,6 +40,11 @@ int main(int argc, char *argv[])
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Each connection may hold its socket and the file of the part it brings, and the usual
+    // default of 1,024 open files would make uploads fail with 500 long before the limit.
+    const std::uint64_t wantedFiles = 2 * std::uint64_t{options.server.maxConnections} + 64;
+    const std::uint64_t files = raiseOpenFileLimit(wantedFiles);
+
     CollectorServer server(options.server);
     if (!server.start(options.port, &error)) {
         std::cerr << "crashcollector: " << error << "\n";
@@ -46,6 +52,10 @@ int main(int argc, char *argv[])
     }
     std::cout << "crashcollector: listening on " << server.uploadUrl() << ", storing in "
               << server.storageDir().string() << std::endl;
+    // After the line that scripts wait for, which stays the first.
+    if (files < wantedFiles)
+        std::cerr << "crashcollector: only " << files << " files may be open at once, so with over "
+                  << files / 2 << " connections some uploads get 500\n";
 
     const timespec pollInterval{0, 200 * 1000 * 1000};
     while (server.isServing()) {

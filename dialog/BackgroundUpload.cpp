@@ -13,6 +13,10 @@ BackgroundUpload::~BackgroundUpload()
 
 void BackgroundUpload::start(Job job)
 {
+    // Assigning to a thread that still runs ends the program, and a fresh progress would clear
+    // the running job's cancel.
+    if (isRunning())
+        return;
     progress_.bodyBytes = 0;
     progress_.sentBytes = 0;
     progress_.cancelRequested = false;

@@ -31,7 +31,8 @@ public:
     /// Cancels a running job and waits for it; finished() is not emitted then.
     ~BackgroundUpload() override;
 
-    /// Runs job on a new thread with a fresh progress. Only while none is running.
+    /// Runs job on a new thread with a fresh progress. While a job is running it does nothing:
+    /// one attempt at a time.
     void start(Job job);
     bool isRunning() const { return worker_.joinable(); }
     /// Asks the running job to end; finished() follows within about a second.

@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QTextEdit>
 
+#include <cstdint>
+#include <utility>
+
 namespace {
 
 bool isReturn(const QKeyEvent &key)
@@ -19,9 +22,17 @@ bool isButtonKey(const QKeyEvent &key)
     return key.key() == Qt::Key_Space || key.key() == Qt::Key_Select;
 }
 
-// Where a held key of this kind presses a button rather than typing into a text box.
-bool pressesAButton(const QKeyEvent &key, QObject *watched)
+// No widget of the dialog takes Escape for itself: wherever the focus is, it closes the window.
+bool isEscape(const QKeyEvent &key)
 {
+    return key.key() == Qt::Key_Escape;
+}
+
+// Where a key of this kind acts rather than typing into a text box.
+bool actsAt(const QKeyEvent &key, QObject *watched)
+{
+    if (isEscape(key))
+        return qobject_cast<QWidget *>(watched) != nullptr;
     if (isReturn(key))
         return qobject_cast<QWidget *>(watched) != nullptr &&
                qobject_cast<QTextEdit *>(watched) == nullptr;
@@ -29,6 +40,10 @@ bool pressesAButton(const QKeyEvent &key, QObject *watched)
 }
 
 } // namespace
+
+HeldKeyFilter::HeldKeyFilter(QWidget *window, Clock clock_)
+    : QObject(window), clock(std::move(clock_))
+{}
 
 bool HeldKeyFilter::isRepeat(const QKeyEvent &press) const
 {
@@ -43,13 +58,28 @@ bool HeldKeyFilter::isRepeat(const QKeyEvent &press) const
            *released == press.timestamp();
 }
 
+bool HeldKeyFilter::predatesTheWindow(const QKeyEvent &press) const
+{
+    // The time stamp is when the key went down. One from before the window was shown was typed
+    // at something else, the frozen program most likely, and comes late: a server holds the
+    // keys back while a grab freezes the keyboard and hands them to the focus of the moment
+    // once it ends. A key held since then sends no press at all, only repeats. X time counts
+    // milliseconds in 32 bits and wraps, so the order is that of the difference.
+    if (!shownAt || press.timestamp() == 0)
+        return false;
+    const auto sinceShown = static_cast<std::uint32_t>(press.timestamp() - *shownAt);
+    return static_cast<std::int32_t>(sinceShown) < 0;
+}
+
 bool HeldKeyFilter::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::Show && watched == parent())
+        shownAt = clock();
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return QObject::eventFilter(watched, event);
     const auto &key = *static_cast<QKeyEvent *>(event);
-    if (!isReturn(key) && !isButtonKey(key))
+    if (!isReturn(key) && !isButtonKey(key) && !isEscape(key))
         return QObject::eventFilter(watched, event);
     if (type == QEvent::KeyRelease) {
         lastRelease.insert(key.key(), key.timestamp());
@@ -57,7 +87,7 @@ bool HeldKeyFilter::eventFilter(QObject *watched, QEvent *event)
     }
     // The window hands the press on to its focus widget, which is where it is judged: a text
     // box keeps a held Return for its lines, and Space types into whatever is not a button.
-    if (pressesAButton(key, watched) && isRepeat(key))
+    if (actsAt(key, watched) && (isRepeat(key) || predatesTheWindow(key)))
         return true;
     return QObject::eventFilter(watched, event);
 }

@@ -3,6 +3,8 @@
 
 #include "BackgroundUpload.h"
 #include "BuildSettings.h"
+#include "CollectorForm.h"
+#include "ReportIdReader.h"
 #include "ReportPath.h"
 #include "ui_ZCrashReporter.h"
 
@@ -18,17 +20,6 @@
 #include <cstdio>
 
 namespace {
-
-// The encoder writes a value up to its first NUL unit; cutting here keeps the form honest
-// about what is sent.
-std::u16string formText(const QString &text)
-{
-    std::u16string units = text.toStdU16String();
-    const auto end = units.find(u'\0');
-    if (end != std::u16string::npos)
-        units.resize(end);
-    return units;
-}
 
 // The upload blocks the event loop, so the wait cursor is the only sign that the program is
 // working; it must go away on every path out, or the reply box would show a busy cursor.
@@ -53,6 +44,24 @@ UploadOutcome dispatchReport(const UploadTarget &target, const TransferOptions &
     return outcome;
 }
 
+// The reply of a collector that names the stored report shows that id, selectable so that the
+// user can copy it into a mail to support; any other reply is shown as it came.
+void showReply(QWidget *parent, const std::u16string &reply)
+{
+    const QString id = reportIdInReply(builtInCollectorForm(), reply);
+    if (!id.isEmpty()) {
+        std::fprintf(stderr, "crashreporter: report id: %s\n", id.toUtf8().constData());
+        std::fflush(stderr);
+    }
+    QMessageBox box(QMessageBox::Information, ZCrashReporter::tr("Report upload"),
+                    id.isEmpty() ? QString::fromStdU16String(reply)
+                                 : ZCrashReporter::tr("Thank you. Your report's id is: %1").arg(id),
+                    QMessageBox::Ok, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
+}
+
 // How often the progress display is brought up to date while an upload runs.
 constexpr int progressIntervalMilliseconds = 100;
 // The display's scale: the share of the body sent, in thousandths.
@@ -62,16 +71,17 @@ constexpr int progressSteps = 1000;
 
 void ZCrashReporter::on_uploadButton_clicked()
 {
-    const QString reportPath = reportFilePath(dumpDirectory, dumpName);
-    const QString comments = ui->lineEditEmail->text() + QLatin1Char('\n') +
-                             ui->descriptionTextEdit->document()->toPlainText();
-
-    FormMap textFields;
-    textFields[u"prod"] = formText(productName);
-    textFields[u"ver"] = formText(productVersion);
-    textFields[u"os"] = formText(operatingSystem);
-    textFields[u"comments_"] = formText(comments);
-    FormMap fileFields{{u"upload_file_minidump", formText(reportPath)}};
+    // Upload is disabled while an attempt runs; a click that reaches the slot all the same
+    // starts nothing.
+    if (backgroundUpload && backgroundUpload->isRunning())
+        return;
+    ReportForm form =
+        reportForm(builtInCollectorForm(),
+                   {productName, productVersion, operatingSystem, ui->lineEditEmail->text(),
+                    ui->descriptionTextEdit->document()->toPlainText(),
+                    reportFilePath(dumpDirectory, dumpName)});
+    FormMap &textFields = form.textFields;
+    FormMap &fileFields = form.fileFields;
     pendingHandOver.noteForm(textFields, fileFields);
 
     if (CRASHREPORTER_UPLOAD_PROGRESS) {
@@ -93,9 +103,7 @@ void ZCrashReporter::showOutcome(const UploadOutcome &outcome)
     pendingHandOver.noteOutcome(outcome.failure);
     if (outcome.result == DispatchResult::Sent) {
         if (!closing)
-            QMessageBox::information(this, tr("Report upload"),
-                                     QString::fromStdU16String(outcome.reply), QMessageBox::Ok,
-                                     QMessageBox::Ok);
+            showReply(this, outcome.reply);
         ui->uploadButton->setEnabled(false);
         return;
     }
@@ -135,6 +143,10 @@ void ZCrashReporter::addUploadProgress()
         // The second click of a double click on Upload lands here: one attempt, not cancelled.
         if (uploadStarted.elapsed() < QApplication::doubleClickInterval())
             return;
+        // Disabled with the focus, Cancel would hand it on to Close, where the next Space would
+        // end the dialog; it waits nowhere until the attempt has ended and Upload takes it.
+        if (focusWidget() == cancelButton)
+            cancelButton->clearFocus();
         cancelButton->setEnabled(false);
         backgroundUpload->cancel();
     });
@@ -158,11 +170,17 @@ void ZCrashReporter::startBackgroundUpload(FormMap textFields, FormMap fileField
         return dispatchReport(target, transfer, textFields, fileFields);
     });
     uploadStarted.start();
-    const bool hadFocus = ui->uploadButton->hasFocus();
-    ui->uploadButton->hide();
     cancelButton->setEnabled(true);
     cancelButton->show();
-    if (hadFocus)
+    // Hidden alone, Upload would keep the focus of a window that is not the active one (no
+    // window manager, focus under the pointer), and Space would press it again.
+    ui->uploadButton->setEnabled(false);
+    ui->uploadButton->hide();
+    // The window's focus widget, whether or not the window is active: the keys go there. Qt
+    // moves the focus of an active window from the hidden Upload on to Close, where the next
+    // Space would end the dialog and the report with it.
+    QWidget *const focus = focusWidget();
+    if (!focus || focus == ui->uploadButton || focus == ui->pushButtonClose)
         cancelButton->setFocus();
     showUploadProgress();
     uploadProgress->show();
@@ -192,12 +210,13 @@ void ZCrashReporter::showUploadProgress()
 void ZCrashReporter::backgroundUploadFinished()
 {
     progressTimer->stop();
-    const bool cancelHadFocus = cancelButton->hasFocus();
+    ui->uploadButton->setEnabled(true);
+    ui->uploadButton->show();
+    QWidget *const focus = focusWidget();
+    if (!focus || focus == cancelButton)
+        ui->uploadButton->setFocus();
     uploadProgress->hide();
     cancelButton->hide();
-    ui->uploadButton->show();
-    if (cancelHadFocus)
-        ui->uploadButton->setFocus();
     showOutcome(backgroundUpload->outcome());
 }
 

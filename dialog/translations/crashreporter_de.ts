@@ -67,6 +67,10 @@ Der Bericht enthält nur technische Angaben zur Laufzeitumgebung und interne Det
         <translation>Der Server scheint nicht erreichbar zu sein. Bitte senden Sie den Bericht an @CRASHREPORTER_SUPPORT_EMAIL_XML@.</translation>
     </message>
     <message>
+        <source>Thank you. Your report&apos;s id is: %1</source>
+        <translation>Vielen Dank. Die Kennung Ihres Berichts lautet: %1</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>

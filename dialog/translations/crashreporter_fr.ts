@@ -67,6 +67,10 @@ Le rapport contient uniquement des informations techniques sur l&apos;environnem
         <translation>Le serveur semble indisponible. Veuillez envoyer le rapport à @CRASHREPORTER_SUPPORT_EMAIL_XML@.</translation>
     </message>
     <message>
+        <source>Thank you. Your report&apos;s id is: %1</source>
+        <translation>Merci. L&apos;identifiant de votre rapport est : %1</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>

@@ -6,6 +6,8 @@
 // own, tested in process). The program itself is unchanged and reads nothing for it.
 // The lines go to the file CRASHREPORTER_PROBE_REPORT names, when set: a test that starts the
 // program through the launcher keeps the program's standard error as the host's.
+#include "UploadAttempt.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -112,7 +114,8 @@ QJsonObject stateOf(QWidget *dialog)
     };
 }
 
-// Presses Upload; the box it brings is answered from the box's own event loop.
+// Presses Upload and waits for the attempt's end; the box it brings is answered from the
+// box's own event loop.
 void upload(QWidget *dialog)
 {
     auto *answer = new QTimer(dialog);
@@ -123,8 +126,9 @@ void upload(QWidget *dialog)
         }
     });
     answer->start(20);
-    if (auto *button = dialog->findChild<QPushButton *>(QStringLiteral("uploadButton")))
-        button->click();
+    // The test then misses the box; this says why.
+    if (!clickUploadAndWait(dialog))
+        std::fprintf(stderr, "startup probe: the upload attempt did not end\n");
     answer->stop();
 }
 

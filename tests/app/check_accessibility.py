@@ -43,8 +43,10 @@ def check(condition, message):
 
 
 def descendants(node):
+    """The nodes under node that are on screen: a hidden control (the Cancel of a build with
+    the progress display, between attempts) is in the tree too, and a screen reader skips it."""
     for child in node:
-        if child is None:
+        if child is None or not child.getState().contains(pyatspi.STATE_SHOWING):
             continue
         yield child
         yield from descendants(child)

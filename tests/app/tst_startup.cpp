@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The real crashreporter binary started with its command line. A preloaded probe reports the
-// dialog's state from inside the running program and then closes it.
+// dialog's state from inside the running program and then closes it. Argument 4 is "en",
+// for which the tree holds no catalogue, so the form shows its source texts in a build with
+// translations as well.
 #include "BuildSettings.h"
 #include "QtTestFiles.h"
 #include "ReporterRun.h"
@@ -81,7 +83,7 @@ private slots:
         const QString nameless = dumps->filePath(QStringLiteral(".dmp"));
         touch(nameless);
         const QStringList all{
-            "Orvane Studio",         "4.2.1", "Linux 6.1", "fr", dumps->path(), "crash-1",
+            "Orvane Studio",         "4.2.1", "Linux 6.1", "en", dumps->path(), "crash-1",
             "It froze while saving", "1",     "0"};
         const ReporterRun run = runReporter(all.mid(0, count));
         if (count < 6) {
@@ -115,13 +117,13 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("withoutDisplay");
         QTest::newRow("none") << QStringList{} << false;
-        QTest::newRow("five") << QStringList{"Orvane Studio", "4.2.1", "Linux 6.1", "fr", "DIR"}
+        QTest::newRow("five") << QStringList{"Orvane Studio", "4.2.1", "Linux 6.1", "en", "DIR"}
                               << false;
         QTest::newRow("help") << QStringList{"--help"} << false;
         QTest::newRow("help with a product") << QStringList{"--help", "Orvane Studio"} << false;
         QTest::newRow("help without a display") << QStringList{"--help"} << true;
         QTest::newRow("five without a display")
-            << QStringList{"Orvane Studio", "4.2.1", "Linux 6.1", "fr", "DIR"} << true;
+            << QStringList{"Orvane Studio", "4.2.1", "Linux 6.1", "en", "DIR"} << true;
         QTest::newRow("Qt's platform option without a display")
             << QStringList{"-platform", "xcb", "Orvane Studio"} << true;
     }
@@ -153,18 +155,18 @@ private slots:
         QTest::addColumn<bool>("uploadsAllowed");
         QTest::newRow("option with a value among six")
             << QStringList{"Orvane Studio", "4.2.1", "Linux", "-style",
-                           "fusion",        "fr",    "DIR",   "crash-1"}
+                           "fusion",        "en",    "DIR",   "crash-1"}
             << 0 << QString() << false;
         QTest::newRow("platform option first")
             << QStringList{"-platform", "offscreen", "Orvane Studio", "4.2.1",
-                           "Linux",     "fr",        "DIR",           "crash-1"}
+                           "Linux",     "en",        "DIR",           "crash-1"}
             << 0 << QString() << false;
         QTest::newRow("option without a value before the description")
-            << QStringList{"Orvane Studio", "4.2.1",    "Linux",  "fr", "DIR",
+            << QStringList{"Orvane Studio", "4.2.1",    "Linux",  "en", "DIR",
                            "crash-1",       "-reverse", "Typing", "1"}
             << 0 << QStringLiteral("Typing") << true;
         QTest::newRow("options do not count")
-            << QStringList{"Orvane Studio", "4.2.1", "-style", "fusion", "Linux", "fr", "DIR"} << 1
+            << QStringList{"Orvane Studio", "4.2.1", "-style", "fusion", "Linux", "en", "DIR"} << 1
             << QString() << false;
     }
     void qtOptionsAreRemovedFirst()
@@ -209,7 +211,7 @@ private slots:
         QFETCH(QString, flag);
         QFETCH(bool, uploadsAllowed);
         const ReporterRun run = runReporter(
-            {"Orvane Studio", "4.2.1", "Linux", "fr", dumps->path(), "crash-1", "", flag});
+            {"Orvane Studio", "4.2.1", "Linux", "en", dumps->path(), "crash-1", "", flag});
         VERIFY_RAN(run);
         COMPARE_EXIT(run, 0);
         QCOMPARE(run.state.value("enabled").toObject(), enabledStates(uploadsAllowed));
@@ -219,7 +221,7 @@ private slots:
     void closingEndsTheProgramAndRemovesTheReport()
     {
         const ReporterRun run = runReporter(
-            {"Orvane Studio", "4.2.1", "Linux", "fr", dumps->path(), "crash-1", "", "1"});
+            {"Orvane Studio", "4.2.1", "Linux", "en", dumps->path(), "crash-1", "", "1"});
         VERIFY_RAN(run);
         COMPARE_EXIT(run, 0);
         QVERIFY(!QFile::exists(dumpPath));
@@ -229,7 +231,7 @@ private slots:
     {
         QVERIFY(QFile::remove(dumpPath));
         const ReporterRun run = runReporter(
-            {"Orvane Studio", "4.2.1", "Linux", "fr", dumps->path(), "crash-1", "", "1"});
+            {"Orvane Studio", "4.2.1", "Linux", "en", dumps->path(), "crash-1", "", "1"});
         VERIFY_RAN(run);
         COMPARE_EXIT(run, 0);
         QCOMPARE(run.state.value("lineEdit").toString(), dumpPath);
@@ -242,7 +244,7 @@ private slots:
         const QString accentedDump = directory + QStringLiteral("/café-1.dmp");
         touch(accentedDump);
         const ReporterRun run = runReporter(
-            {"Éditeur", "4.2.1", "Linux", "fr", directory, "café-1", "Ça a planté", "1"});
+            {"Éditeur", "4.2.1", "Linux", "en", directory, "café-1", "Ça a planté", "1"});
         VERIFY_RAN(run);
         COMPARE_EXIT(run, 0);
         QCOMPARE(run.state.value("program").toString(), QStringLiteral("Éditeur"));
@@ -286,7 +288,7 @@ private slots:
         RunOptions options;
         options.closeHow = QStringLiteral("upload");
         const ReporterRun run = runReporter(
-            {"Orvane Studio", "4.2.1", "Linux", "fr", dumps->path(), "crash-1", "", "1"}, options);
+            {"Orvane Studio", "4.2.1", "Linux", "en", dumps->path(), "crash-1", "", "1"}, options);
         VERIFY_RAN(run);
         COMPARE_EXIT(run, 0);
         QCOMPARE(run.boxes, QStringList{QStringLiteral(
@@ -295,7 +297,14 @@ private slots:
         const QStringList lines =
             run.errors.split(QLatin1Char('\n'))
                 .filter(QRegularExpression(QStringLiteral("^crashreporter: ")));
-        QCOMPARE(lines, QStringList{QString(line).replace(QStringLiteral("<dump>"), dumpPath)});
+        QStringList expected{QString(line).replace(QStringLiteral("<dump>"), dumpPath)};
+        // A build that keeps unsent reports names the one it kept.
+        const bool kept = CRASHREPORTER_KEEP_UNSENT_REPORTS && dumpPresent;
+        if (kept)
+            expected << QStringLiteral("crashreporter: the report was not sent and stays at ") +
+                            dumpPath;
+        QCOMPARE(lines, expected);
+        QCOMPARE(QFile::exists(dumpPath), kept);
         if (server)
             QCOMPARE(server->requests().size(), std::size_t(1));
     }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the Runtime component of the Windows build and checks the installed licence texts
-# against the symbols of the installed program: a component whose code is in the program has
-# a section with its licence text, and one whose code is not has none. The symbols come from
-# the program itself, not from the link map the texts were made from.
+# Builds the program of the Windows build with each of CMake's generators in a scratch folder
+# (the link, whose map the notices are made from, runs in a different folder with each),
+# installs its Runtime component and checks the installed licence texts against the symbols of
+# the installed program: a component whose code is in the program has a section with its
+# licence text, and one whose code is not has none. The symbols come from the program itself,
+# not from the link map the texts were made from.
 #
 #   windows_notices.sh NM CMAKE BUILD_DIR PROGRAM_FILE_NAME PACKAGE_NAME
 nm=$1
@@ -12,14 +14,15 @@ build=$3
 # shellcheck source-path=SCRIPTDIR source=checks.sh
 . "$(dirname "$0")/checks.sh"
 
-"$cmake" --install "$build" --component Runtime --prefix "$scratch/prefix" >/dev/null || exit 1
-program=$scratch/prefix/bin/$4
-notices=$scratch/prefix/share/doc/$5/THIRD-PARTY-LICENSES.txt
-[ -f "$notices" ] || { echo "FAIL: no THIRD-PARTY-LICENSES.txt installed" >&2; exit 1; }
-
-symbols=$scratch/symbols
-"$nm" -P --defined-only "$program" | cut -d' ' -f1 >"$symbols"
-[ -s "$symbols" ] || { echo "FAIL: $program has no symbols" >&2; exit 1; }
+# The build's settings that shape the program and its notices, as a maker's build gets them.
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+source_dir=$(cached CMAKE_HOME_DIRECTORY)
+settings=()
+for name in CMAKE_TOOLCHAIN_FILE CMAKE_BUILD_TYPE CRASHREPORTER_QT_SOURCE CRASHREPORTER_GZIP_UPLOAD \
+    CRASHREPORTER_PROGRAM_NAME CRASHREPORTER_PACKAGE_NAME; do
+    value=$(cached "$name")
+    [ -z "$value" ] || settings+=("-D$name=$value")
+done
 
 # The text of each section whose title matches an extended regular expression. A title is the
 # line between two rulers; licence texts have rulers of their own.
@@ -48,16 +51,37 @@ rows=(
     "mingw-w64 runtime|^__mingw_vsnprintf$|libmingwex\\.a|mingw-w64-crt"
     "libstdc++|^_ZSt9terminatev$|libstdc\\+\\+\\.a|GCC RUNTIME LIBRARY EXCEPTION"
 )
-for row in "${rows[@]}"; do
-    IFS='|' read -r name symbol title phrase <<<"$row"
-    linked=no has_text=no
-    grep -qE "$symbol" "$symbols" && linked=yes
-    # grep reads the whole section: an early exit would fail the pipeline through awk's SIGPIPE.
-    section "$title" | grep -F "$phrase" >/dev/null && has_text=yes
-    if [ "$linked" != "$has_text" ]; then
-        fail "$name" "code in the program: $linked, licence text in the notices: $has_text"
-    else
-        echo "ok: $name (in the program: $linked)"
+# Makefiles link in the target's binary folder, Ninja in the top build folder.
+generators=(
+    "Ninja"
+    "Unix Makefiles"
+)
+for generator in "${generators[@]}"; do
+    folder=$scratch/${generator// /-}
+    if ! { "$cmake" -S "$source_dir" -B "$folder/build" -G "$generator" "${settings[@]}" &&
+        "$cmake" --build "$folder/build" -j 4 &&
+        "$cmake" --install "$folder/build" --component Runtime --prefix "$folder/prefix"; } >"$folder.log" 2>&1; then
+        fail "$generator" "the build or its install failed: $(tail -n 5 "$folder.log")"
+        continue
     fi
+    program=$folder/prefix/bin/$4
+    notices=$folder/prefix/share/doc/$5/THIRD-PARTY-LICENSES.txt
+    [ -f "$notices" ] || { fail "$generator" "no THIRD-PARTY-LICENSES.txt installed"; continue; }
+    symbols=$folder/symbols
+    "$nm" -P --defined-only "$program" | cut -d' ' -f1 >"$symbols"
+    [ -s "$symbols" ] || { fail "$generator" "$program has no symbols"; continue; }
+
+    for row in "${rows[@]}"; do
+        IFS='|' read -r name symbol title phrase <<<"$row"
+        linked=no has_text=no
+        grep -qE "$symbol" "$symbols" && linked=yes
+        # grep reads the whole section: an early exit would fail the pipeline through awk's SIGPIPE.
+        section "$title" | grep -F "$phrase" >/dev/null && has_text=yes
+        if [ "$linked" != "$has_text" ]; then
+            fail "$generator: $name" "code in the program: $linked, licence text in the notices: $has_text"
+        else
+            echo "ok: $generator: $name (in the program: $linked)"
+        fi
+    done
 done
-passed "${#rows[@]} components"
+passed "${#rows[@]} components, built with ${#generators[@]} generators"

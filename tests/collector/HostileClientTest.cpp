@@ -13,7 +13,6 @@
 #include <functional>
 #include <future>
 #include <random>
-#include <sys/resource.h>
 #include <thread>
 #include <utility>
 
@@ -518,14 +517,11 @@ TEST_F(HostileClients, UploadBesideIdleAndSlowClientsIsAnsweredFirst)
 // address, which is answered at once.
 TEST_F(HostileClients, TricklingHeadsFromOneAddressLeaveRoomForOthers)
 {
-    constexpr std::size_t trickling = 1030;
-    rlimit files{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
-    if (files.rlim_cur < 2 * trickling) {
-        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4 * trickling);
-        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
-    }
-    ASSERT_GE(files.rlim_cur, 2 * trickling) << "too few file descriptors for the test";
+    CollectorServer::Settings shared = settings();
+    shared.maxConnections = 64;
+    shared.maxConnectionsPerAddress = 48;
+    startServer(shared);
+    constexpr std::size_t trickling = 70;
     const std::string boundary = reporterBoundary();
     const std::string head = uploadHead(boundary, lengthHeader(report(boundary)));
     std::vector<std::unique_ptr<RawConnection>> heads;
@@ -556,6 +552,58 @@ TEST_F(HostileClients, TricklingHeadsFromOneAddressLeaveRoomForOthers)
     EXPECT_TRUE(allTaken);
     EXPECT_EQ(reply->status, 200) << reply->body;
     EXPECT_LT(waited, 1s);
+}
+
+// Beyond its share an address's connection is refused at accept, before a byte of it is read,
+// or answered 503 with Retry-After if it began on another serving thread at the same moment
+// as the last one allowed; either way the log says so, and other addresses are served.
+TEST_F(HostileClients, ConnectionBeyondTheAddressShareIsRefusedAndLogged)
+{
+    CollectorServer::Settings shared = settings();
+    shared.maxConnectionsPerAddress = 4;
+    startServer(shared);
+    const std::string boundary = reporterBoundary();
+    const std::string upload = sized(boundary, report(boundary));
+    // The share, held by uploads whose last byte is still due.
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (unsigned i = 0; i < shared.maxConnectionsPerAddress; ++i) {
+        held.push_back(std::make_unique<RawConnection>(server_->port(), "127.0.0.1"));
+        held.back()->send(upload.substr(0, upload.size() - 1));
+    }
+    ASSERT_TRUE(waitForFolders(storage_, held.size()));
+    constexpr std::size_t beyond = 3;
+    for (std::size_t i = 0; i < beyond; ++i) {
+        RawConnection connection(server_->port(), "127.0.0.1");
+        connection.send(upload);
+        const std::optional<RawReply> reply = connection.readReply(20s);
+        if (reply) {
+            EXPECT_EQ(reply->status, 503) << reply->body;
+            EXPECT_NE(reply->head.find("\r\nRetry-After: 1\r\n"), std::string::npos) << reply->head;
+        }
+        EXPECT_TRUE(connection.endsWithoutMore(20s));
+    }
+    RawConnection other(server_->port(), "127.0.0.2");
+    other.send(upload);
+    const std::optional<RawReply> otherReply = other.readReply(20s);
+    ASSERT_TRUE(otherReply);
+    EXPECT_EQ(otherReply->status, 200) << otherReply->body;
+    for (const auto &connection : held) {
+        connection->send(upload.substr(upload.size() - 1));
+        const std::optional<RawReply> reply = connection->readReply(20s);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200) << reply->body;
+    }
+    const std::vector<std::string> log = logLines();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string &line) {
+                                return line.find(" refused a connection from 127.0.0.1: the "
+                                                 "address holds 4 connections") !=
+                                           std::string::npos ||
+                                       line.find(" refused 503 \"POST\" \"/upload.php\" from "
+                                                 "127.0.0.1: ") != std::string::npos;
+                            }),
+              beyond)
+        << testing::PrintToString(log);
 }
 
 // A head that trickles in never lets the connection fall silent, yet it is cut off at the

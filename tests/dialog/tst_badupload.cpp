@@ -4,10 +4,12 @@
 // before anything is sent; a checkpoint that cannot be read or written changes nothing about
 // a success. Run as root, the program first drops to the unprivileged user "nobody", since
 // root reads and writes whatever the file modes say.
+#include "BuildSettings.h"
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
 #include "ReporterArguments.h"
 #include "TestFiles.h"
+#include "UploadAttempt.h"
 #include "ZCrashReporter.h"
 
 #include <LocalNetwork.h>
@@ -169,6 +171,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const QStringList before = everythingUnder(at.run);
+        const QString reportPath = at.dumpDirectory + QLatin1Char('/') + dumpName + ".dmp";
+        const bool reportThere = QFileInfo::exists(reportPath);
 
         ReporterArguments arguments;
         arguments.dumpDirectory = at.dumpDirectory;
@@ -183,7 +187,7 @@ private slots:
 
         {
             MessageBoxCloser closer;
-            upload->click();
+            QVERIFY(clickUploadAndWait(reporter.get()));
             QVERIFY2(closer.seen(), "Upload showed no message box");
             QCOMPARE(closer.boxesSeen(), 1);
             QCOMPARE(closer.seen()->icon, sent ? QMessageBox::Information : QMessageBox::Warning);
@@ -198,10 +202,11 @@ private slots:
         // its place stays a folder.
         QCOMPARE(everythingUnder(at.run), before);
 
-        // The dialog removes the report file as it goes, unless it is a directory.
+        // The dialog removes the report file as it goes, unless it is a directory or the build
+        // keeps a report that was not sent.
         reporter.reset();
-        QCOMPARE(QFileInfo::exists(at.dumpDirectory + QLatin1Char('/') + dumpName + ".dmp"),
-                 dumpStays);
+        QCOMPARE(QFileInfo::exists(reportPath),
+                 reportThere && (dumpStays || (CRASHREPORTER_KEEP_UNSENT_REPORTS && !sent)));
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "ReportPath.h"
 #include "ReporterArguments.h"
 #include "TestFiles.h"
+#include "UploadAttempt.h"
 #include "WidgetLookup.h"
 #include "ZCrashReporter.h"
 
@@ -313,7 +314,9 @@ private slots:
         // The dump does not exist, so the upload fails before any connection is made and
         // ends in the warning box, which the closer answers.
         const MessageBoxCloser closer;
-        QTest::keyClick(child<QWidget>(reporter.get(), "lineEditEmail"), Qt::Key_Return);
+        QWidget *email = child<QWidget>(reporter.get(), "lineEditEmail");
+        QVERIFY(pressUploadAndWait(reporter.get(),
+                                   [email] { QTest::keyClick(email, Qt::Key_Return); }));
         QCOMPARE(clicked.count(), clicks);
         QCOMPARE(closer.boxesSeen(), clicks);
         // With uploads refused the focus waits on Close, which the key reaches instead.

@@ -8,6 +8,7 @@
 #include "ReporterArguments.h"
 #include "StandardErrorCapture.h"
 #include "TestFiles.h"
+#include "UploadAttempt.h"
 #include "WidgetLookup.h"
 #include "ZCrashReporter.h"
 
@@ -64,7 +65,7 @@ private slots:
             for (const int status : answers) {
                 server.setScript(ScriptedHttpServer::reply(status, "Thank you.\n"));
                 MessageBoxCloser closer;
-                child<QPushButton>(reporter.get(), "uploadButton")->click();
+                QVERIFY(clickUploadAndWait(reporter.get()));
                 QVERIFY(closer.seen().has_value());
             }
             QCOMPARE(server.requests().size(), answers.size());

@@ -9,7 +9,10 @@
 #include "ReporterArguments.h"
 #include "TestFiles.h"
 #include "TestReceiver.h"
+#include "UploadAttempt.h"
 #include "WidgetLookup.h"
+#include "WindowSystemClock.h"
+#include "XKeyboard.h"
 #include "ZCrashReporter.h"
 
 #include <LocalNetwork.h>
@@ -60,40 +63,6 @@ public:
     bool isEmpty() const override { return false; }
 };
 
-// The X server's keyboard, driven through xdotool as a person's hands would, holding one key
-// (named as xdotool names it). A key left down by a failed test comes up with the object.
-class XKeyboard
-{
-public:
-    explicit XKeyboard(const QString &key) : key_(key) {}
-    ~XKeyboard()
-    {
-        if (down_)
-            up();
-    }
-    bool focus(const QWidget &window)
-    {
-        return run({"windowfocus", "--sync", QString::number(window.winId())});
-    }
-    void down() { down_ = run({"keydown", key_}); }
-    void up()
-    {
-        run({"keyup", key_});
-        down_ = false;
-    }
-    void press() { run({"key", key_}); }
-    // Shift does nothing in the dialog and its boxes; its release marks the end of the queue.
-    void typeMarker() { run({"key", "shift"}); }
-
-private:
-    static bool run(const QStringList &arguments)
-    {
-        return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-    }
-    const QString key_;
-    bool down_ = false;
-};
-
 // Every core busy for as long as the object lives, which is when the toolkit misses repeats.
 class BusyCores
 {
@@ -116,13 +85,14 @@ private:
 };
 
 // Sees every key event before the dialog does: counts the presses of the held key that reach
-// the box (each once, by its time stamp, however far it travels up), and the marker's release.
+// one window, a box or the dialog (each once, by its time stamp, however far it travels up),
+// and the marker's release.
 class KeyWatch : public QObject
 {
 public:
     explicit KeyWatch(int key) : key_(key) {}
-    QPointer<QMessageBox> box;
-    int repeatsOnBox = 0;
+    QPointer<QWidget> window;
+    int repeatsOnWindow = 0;
     bool markerSeen = false;
 
 protected:
@@ -135,10 +105,10 @@ protected:
         if (type == QEvent::KeyRelease && key->key() == Qt::Key_Shift)
             markerSeen = true;
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (type == QEvent::KeyPress && key->key() == key_ && box && widget &&
-            widget->window() == box && key->timestamp() != lastCounted) {
+        if (type == QEvent::KeyPress && key->key() == key_ && window && widget &&
+            widget->window() == window && key->timestamp() != lastCounted) {
             lastCounted = key->timestamp();
-            ++repeatsOnBox;
+            ++repeatsOnWindow;
         }
         return false;
     }
@@ -192,7 +162,8 @@ private:
     MessageBoxCloser::Seen pressUpload(ZCrashReporter &reporter)
     {
         MessageBoxCloser closer;
-        child<QPushButton>(&reporter, "uploadButton")->click();
+        if (!clickUploadAndWait(&reporter))
+            qFatal("the upload attempt did not end");
         if (!closer.seen())
             qFatal("Upload showed no message box");
         if (closer.boxesSeen() != 1)
@@ -486,9 +457,11 @@ private slots:
         QCOMPARE(server.requests().size(), std::size_t(1));
         QVERIFY(upload->isEnabled());
         // A new press after the key came up is a new attempt.
-        sendKey(QEvent::KeyRelease, clock + 10);
-        sendKey(QEvent::KeyPress, clock + 500);
-        sendKey(QEvent::KeyRelease, clock + 520);
+        QVERIFY(pressUploadAndWait(reporter.get(), [&] {
+            sendKey(QEvent::KeyRelease, clock + 10);
+            sendKey(QEvent::KeyPress, clock + 500);
+            sendKey(QEvent::KeyRelease, clock + 520);
+        }));
         QCOMPARE(server.requests().size(), std::size_t(2));
     }
 
@@ -512,7 +485,8 @@ private slots:
         QCOMPARE(description->toPlainText(), QStringLiteral("\n\n\n\n"));
     }
 
-    // Each way a window system marks a held key, and the press that only looks like one.
+    // Each way a window system marks a held key or a press from before the window was shown,
+    // and the press that only looks like one.
     void heldKeyFilterJudgesOnePress_data()
     {
         QTest::addColumn<int>("key");
@@ -520,15 +494,27 @@ private slots:
         QTest::addColumn<bool>("releasedBefore"); // a release of the key comes first
         QTest::addColumn<ulong>("releasedAt");
         QTest::addColumn<ulong>("pressedAt");
+        QTest::addColumn<ulong>("shownAt"); // the window system's time at the show; 0: unknown
         QTest::addColumn<bool>("delivered");
         // clang-format off
-        QTest::newRow("first press")           << int(Qt::Key_Return) << false << false << 0ul    << 1000ul << true;
-        QTest::newRow("repeat flag")           << int(Qt::Key_Return) << true  << false << 0ul    << 1000ul << false;
-        QTest::newRow("repeat flag, keypad")   << int(Qt::Key_Enter)  << true  << false << 0ul    << 1000ul << false;
-        QTest::newRow("X11 pair, keypad")      << int(Qt::Key_Enter)  << false << true  << 1030ul << 1030ul << false;
-        QTest::newRow("pressed again later")   << int(Qt::Key_Enter)  << false << true  << 1030ul << 1500ul << true;
-        QTest::newRow("untimed pair")          << int(Qt::Key_Return) << false << true  << 0ul    << 0ul    << true;
-        QTest::newRow("untimed pair, keypad")  << int(Qt::Key_Enter)  << false << true  << 0ul    << 0ul    << true;
+        QTest::newRow("first press")                   << int(Qt::Key_Return) << false << false << 0ul    << 1000ul        << 0ul          << true;
+        QTest::newRow("repeat flag")                   << int(Qt::Key_Return) << true  << false << 0ul    << 1000ul        << 0ul          << false;
+        QTest::newRow("repeat flag, keypad")           << int(Qt::Key_Enter)  << true  << false << 0ul    << 1000ul        << 0ul          << false;
+        QTest::newRow("X11 pair, keypad")              << int(Qt::Key_Enter)  << false << true  << 1030ul << 1030ul        << 0ul          << false;
+        QTest::newRow("pressed again later")           << int(Qt::Key_Enter)  << false << true  << 1030ul << 1500ul        << 0ul          << true;
+        QTest::newRow("untimed pair")                  << int(Qt::Key_Return) << false << true  << 0ul    << 0ul           << 0ul          << true;
+        QTest::newRow("untimed pair, keypad")          << int(Qt::Key_Enter)  << false << true  << 0ul    << 0ul           << 0ul          << true;
+        QTest::newRow("Escape, first press")           << int(Qt::Key_Escape) << false << false << 0ul    << 1000ul        << 0ul          << true;
+        QTest::newRow("Escape, repeat flag")           << int(Qt::Key_Escape) << true  << false << 0ul    << 1000ul        << 0ul          << false;
+        QTest::newRow("Escape, X11 pair")              << int(Qt::Key_Escape) << false << true  << 1030ul << 1030ul        << 0ul          << false;
+        QTest::newRow("Escape, pressed again later")   << int(Qt::Key_Escape) << false << true  << 1030ul << 1500ul        << 0ul          << true;
+        QTest::newRow("Escape before the show")        << int(Qt::Key_Escape) << false << false << 0ul    << 1000ul        << 2000ul       << false;
+        QTest::newRow("Return before the show")        << int(Qt::Key_Return) << false << false << 0ul    << 1000ul        << 2000ul       << false;
+        QTest::newRow("Escape after the show")         << int(Qt::Key_Escape) << false << false << 0ul    << 2500ul        << 2000ul       << true;
+        QTest::newRow("Escape at the show")            << int(Qt::Key_Escape) << false << false << 0ul    << 2000ul        << 2000ul       << true;
+        QTest::newRow("untimed, the show known")       << int(Qt::Key_Escape) << false << false << 0ul    << 0ul           << 2000ul       << true;
+        QTest::newRow("before the show, X time wraps") << int(Qt::Key_Escape) << false << false << 0ul    << 0xfffffff0ul  << 0x10ul       << false;
+        QTest::newRow("after the show, X time wraps")  << int(Qt::Key_Escape) << false << false << 0ul    << 0x10ul        << 0xfffffff0ul << true;
         // clang-format on
     }
     void heldKeyFilterJudgesOnePress()
@@ -538,10 +524,16 @@ private slots:
         QFETCH(bool, releasedBefore);
         QFETCH(ulong, releasedAt);
         QFETCH(ulong, pressedAt);
+        QFETCH(ulong, shownAt);
         QFETCH(bool, delivered);
-        HeldKeyFilter filter;
-        qApp->installEventFilter(&filter);
         PressCounter target;
+        HeldKeyFilter filter(&target, [shownAt]() -> std::optional<unsigned long> {
+            if (shownAt == 0)
+                return std::nullopt;
+            return shownAt;
+        });
+        qApp->installEventFilter(&filter);
+        target.show();
         const auto sendKey = [&](QEvent::Type type, bool repeat, ulong timestamp) {
             QKeyEvent event(type, key, Qt::NoModifier, QStringLiteral("\r"), repeat);
             event.setTimestamp(timestamp);
@@ -611,9 +603,10 @@ private slots:
         QObject::connect(&watch, &QTimer::timeout, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (step == Step::Holding) {
-                if (box && !keys.box && keyboard.focus(*box))
-                    keys.box = box;
-                if ((keys.repeatsOnBox < repeatsOnTheBox || !held.hasExpired(holdMilliseconds)) &&
+                if (box && !keys.window && keyboard.focus(*box))
+                    keys.window = box;
+                if ((keys.repeatsOnWindow < repeatsOnTheBox ||
+                     !held.hasExpired(holdMilliseconds)) &&
                     !held.hasExpired(30000))
                     return;
                 keyboard.up();
@@ -623,15 +616,18 @@ private slots:
             } else if (step == Step::Releasing) {
                 // A box that came with the release did not have the keyboard: the marker went
                 // to the blocked dialog and is typed again on the box.
-                if (box && !keys.box && keyboard.focus(*box)) {
-                    keys.box = box;
+                if (box && !keys.window && keyboard.focus(*box)) {
+                    keys.window = box;
+                    keys.markerSeen = false;
                     keyboard.typeMarker();
                     return;
                 }
-                // A marker that never comes fails the test below instead of hanging it.
-                if (!keys.markerSeen && !held.hasExpired(20000))
+                // A build with the progress display shows the box once its worker has the
+                // answer, which may be after the marker. A marker or a box that never comes
+                // fails the test below instead of hanging it.
+                if ((!keys.markerSeen || !box) && !held.hasExpired(20000))
                     return;
-                boxStayedOpen = box && box == keys.box;
+                boxStayedOpen = box && box == keys.window;
                 postsWhileHeld = server.requests().size();
                 if (box)
                     keyboard.press(); // a new press after the release closes it
@@ -656,8 +652,9 @@ private slots:
 
         QCOMPARE(postsWhileHeld, std::size_t(1));
         QVERIFY(boxStayedOpen);
-        QVERIFY2(keys.repeatsOnBox >= repeatsOnTheBox,
-                 qPrintable(QStringLiteral("%1 repeats reached the box").arg(keys.repeatsOnBox)));
+        QVERIFY2(
+            keys.repeatsOnWindow >= repeatsOnTheBox,
+            qPrintable(QStringLiteral("%1 repeats reached the box").arg(keys.repeatsOnWindow)));
         QVERIFY2(!boxClosedByForce, "the press after the release did not close the box");
         QCOMPARE(server.requests().size(), std::size_t(1));
 
@@ -667,6 +664,57 @@ private slots:
         keyboard.press();
         QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), std::size_t(2), 10000);
         QTRY_VERIFY(answersTheSecondWarning.seen().has_value());
+    }
+
+    // Escape hammered at a frozen program: held since before the dialog was shown, it must not
+    // close the dialog as it appears, nor may a press stamped before the show or one flagged as
+    // a repeat, all on the X server's clock; a new press closes it. Every core is busy, so
+    // that Qt's xcb backend leaves most repeats unflagged.
+    void heldEscapeUnderX11()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs the xcb platform (the CTest runs it under Xvfb)");
+        auto reporter = makeReporter(collector->uploadUrl());
+        const std::optional<unsigned long> beforeTheShow = windowSystemTime();
+        QVERIFY(beforeTheShow.has_value());
+        BusyCores busy;
+        QVERIFY2(busy.start(), "stress-ng did not start");
+        XKeyboard keyboard(QStringLiteral("Escape"));
+        keyboard.down();
+        // Past the server's delay before the first repeat (660 ms unless told otherwise).
+        QTest::qWait(1000);
+
+        KeyWatch keys(Qt::Key_Escape);
+        keys.window = reporter.get();
+        qApp->installEventFilter(&keys);
+        reporter->show();
+        QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
+        QVERIFY(keyboard.focus(*reporter));
+        QTRY_VERIFY_WITH_TIMEOUT(keys.repeatsOnWindow >= 25 || !reporter->isVisible(), 30000);
+        QVERIFY2(reporter->isVisible(), "the held Escape closed the dialog");
+        keyboard.up();
+        keyboard.typeMarker();
+        QTRY_VERIFY_WITH_TIMEOUT(keys.markerSeen, 20000);
+        qApp->removeEventFilter(&keys);
+        QVERIFY2(reporter->isVisible(), "the held Escape closed the dialog");
+
+        const auto sendEscape = [&](bool repeat, ulong timestamp) {
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, Qt::Key_Escape, Qt::NoModifier, QString(), repeat);
+                event.setTimestamp(timestamp);
+                QApplication::sendEvent(reporter->focusWidget(), &event);
+            }
+        };
+        sendEscape(false, *beforeTheShow);
+        QVERIFY2(reporter->isVisible(), "an Escape from before the show closed the dialog");
+        const std::optional<unsigned long> now = windowSystemTime();
+        QVERIFY(now.has_value());
+        sendEscape(true, *now);
+        QVERIFY2(reporter->isVisible(), "a repeated Escape closed the dialog");
+
+        keyboard.press();
+        QTRY_VERIFY_WITH_TIMEOUT(!reporter->isVisible(), 10000);
+        QCOMPARE(reporter->result(), int(QDialog::Rejected));
     }
 };
 

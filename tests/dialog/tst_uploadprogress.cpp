@@ -3,12 +3,14 @@
 // settings and once with the progress display switched on, so both ways are tested in every
 // build: with the display the window goes on repainting, shows the body going out and can
 // cancel; without it the dialog runs no event loop until the dispatch has returned.
+#include "BackgroundUpload.h"
 #include "BuildSettings.h"
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
 #include "ReporterArguments.h"
 #include "TestFiles.h"
 #include "WidgetLookup.h"
+#include "XKeyboard.h"
 #include "ZCrashReporter.h"
 
 #include <LocalNetwork.h>
@@ -30,9 +32,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -94,7 +99,17 @@ template <typename Done> bool waitUntil(Done done, int milliseconds)
     return true;
 }
 
+// The ways a press of Upload can reach it while an attempt runs.
+enum class SecondPress
+{
+    SpaceOnUpload, // the key where a window that is not the active one kept the focus
+    Click,         // a click() of the button, as a mnemonic or an accessibility tool makes it
+    ClickedSignal, // the button's signal itself, which reaches the slot past any button state
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(SecondPress)
 
 class UploadProgressTest : public QObject
 {
@@ -308,6 +323,135 @@ private slots:
         QVERIFY(uploadRunning(*reporter));
         QTest::qWait(1500);
         QVERIFY2(uploadRunning(*reporter), "the attempt was cancelled");
+        QCOMPARE(server->connectionCount(), 1);
+        QCOMPARE(closer.boxesSeen(), 0);
+    }
+
+    // A second start while a job runs is ignored: the running job keeps its progress and its
+    // cancel, and the second job never runs. A thread started over a running one would end
+    // the program.
+    void backgroundUploadRunsOneJobAtATime()
+    {
+        BackgroundUpload upload;
+        std::atomic<bool> release{false};
+        std::atomic<int> jobsRun{0};
+        bool finished = false;
+        connect(&upload, &BackgroundUpload::finished, this, [&] { finished = true; });
+        upload.start([&](UploadProgress &progress) {
+            ++jobsRun;
+            progress.bodyBytes = 7;
+            while (!release && !progress.cancelRequested)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            UploadOutcome outcome;
+            outcome.result = DispatchResult::Sent;
+            return outcome;
+        });
+        QVERIFY(waitUntil([&] { return jobsRun == 1; }, 10000));
+        upload.cancel();
+        upload.start([&](UploadProgress &) {
+            ++jobsRun;
+            return UploadOutcome();
+        });
+        QVERIFY(upload.isRunning());
+        QCOMPARE(upload.progress().bodyBytes, std::uint64_t(7));
+        QVERIFY(upload.progress().cancelRequested);
+        QVERIFY(waitUntil([&] { return finished; }, 10000));
+        QCOMPARE(jobsRun.load(), 1);
+        QCOMPARE(upload.outcome().result, DispatchResult::Sent);
+    }
+
+    // Upload pressed by the keyboard is hidden and disabled while its attempt runs, and the
+    // focus is on Cancel, never on Close, whether or not the window is the active one; a
+    // further press of Upload in any way starts nothing, and the running attempt goes on.
+    void pressDuringAnAttemptStartsNoOther_data()
+    {
+        QTest::addColumn<bool>("windowActive");
+        QTest::addColumn<SecondPress>("press");
+        // clang-format off
+        QTest::newRow("active, Space on Upload")     << true  << SecondPress::SpaceOnUpload;
+        QTest::newRow("inactive, Space on Upload")   << false << SecondPress::SpaceOnUpload;
+        QTest::newRow("inactive, click()")           << false << SecondPress::Click;
+        QTest::newRow("inactive, the clicked signal") << false << SecondPress::ClickedSignal;
+        // clang-format on
+    }
+    void pressDuringAnAttemptStartsNoOther()
+    {
+        if (!CRASHREPORTER_UPLOAD_PROGRESS)
+            QSKIP("the upload blocks the window in this build");
+        QFETCH(bool, windowActive);
+        QFETCH(SecondPress, press);
+        const auto reporter = makeReporter();
+        auto *upload = child<QPushButton>(reporter.get(), "uploadButton");
+        auto *cancel = child<QPushButton>(reporter.get(), "cancelButton");
+        QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
+        QWidget elsewhere;
+        if (windowActive) {
+            reporter->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(reporter.get()));
+        } else {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+            QVERIFY(!reporter->isActiveWindow());
+        }
+        MessageBoxCloser closer(60000);
+        upload->setFocus();
+        QTest::keyClick(upload, Qt::Key_Space);
+        QVERIFY(uploadRunning(*reporter));
+        const bool uploadDisabled = !upload->isVisible() && !upload->isEnabled();
+        QWidget *const focusAtTheStart = reporter->focusWidget();
+
+        switch (press) {
+        case SecondPress::SpaceOnUpload:
+            QTest::keyClick(upload, Qt::Key_Space);
+            break;
+        case SecondPress::Click:
+            upload->click();
+            break;
+        case SecondPress::ClickedSignal:
+            emit upload->clicked();
+            break;
+        }
+        QTest::qWait(1500);
+        QVERIFY2(uploadRunning(*reporter), "the attempt was cancelled");
+        QVERIFY(reporter->isVisible());
+        QVERIFY(uploadDisabled);
+        QCOMPARE(focusAtTheStart, cancel);
+        QCOMPARE(reporter->focusWidget(), cancel);
+        QCOMPARE(server->connectionCount(), 1);
+        QCOMPARE(closer.boxesSeen(), 0);
+    }
+
+    // The same through the X server, as it was seen: no window manager, the pointer over the
+    // dialog, so the window is not the active one and the keys go where the focus was left.
+    // Tab twice from the address reaches Upload, Space starts the attempt, and a second Space a
+    // second later lands on Cancel, not on a hidden Upload: one attempt, cancelled, the dialog
+    // still there, and the focus back on Upload.
+    void secondSpaceUnderX11()
+    {
+        if (!CRASHREPORTER_UPLOAD_PROGRESS)
+            QSKIP("the upload blocks the window in this build");
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs the xcb platform (the CTest runs it under Xvfb)");
+        const auto reporter = makeReporter();
+        auto *upload = child<QPushButton>(reporter.get(), "uploadButton");
+        auto *cancel = child<QPushButton>(reporter.get(), "cancelButton");
+        QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
+        MessageBoxCloser closer(60000);
+        XKeyboard keyboard(QStringLiteral("space"));
+        QVERIFY(keyboard.pointAt(*reporter));
+        keyboard.type({QStringLiteral("Tab"), QStringLiteral("Tab")});
+        keyboard.press();
+        QVERIFY(waitUntil([&] { return uploadRunning(*reporter); }, 10000));
+        QWidget *const focusAtTheStart = reporter->focusWidget();
+        QTest::qWait(1000);
+        keyboard.press();
+        QVERIFY2(waitUntil([&] { return upload->isVisible(); },
+                           cancelMilliseconds + cancelMarginMilliseconds + 2000),
+                 "the second Space did not cancel the attempt");
+        QVERIFY(reporter->isVisible());
+        QCOMPARE(focusAtTheStart, cancel);
+        QCOMPARE(reporter->focusWidget(), upload);
         QCOMPARE(server->connectionCount(), 1);
         QCOMPARE(closer.boxesSeen(), 0);
     }

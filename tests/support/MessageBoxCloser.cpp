@@ -19,9 +19,12 @@ void MessageBoxCloser::poll()
         return;
     ++boxes_;
     if (!seen_ && !clock_.hasExpired(deadline_)) {
-        seen_ = Seen{box->icon(), box->windowTitle(), box->text(),
+        seen_ = Seen{box->icon(),
+                     box->windowTitle(),
+                     box->text(),
                      box->defaultButton() == box->button(QMessageBox::Ok),
-                     QApplication::overrideCursor() == nullptr};
+                     QApplication::overrideCursor() == nullptr,
+                     (box->textInteractionFlags() & Qt::TextSelectableByMouse) != 0};
     }
     if (QAbstractButton *button = box->defaultButton())
         button->click();

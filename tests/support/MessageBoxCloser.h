@@ -23,6 +23,7 @@ public:
         QString text;
         bool okIsTheDefaultButton;
         bool cursorRestored; ///< no override cursor was left while the box was up
+        bool textSelectable; ///< the text can be selected with the mouse, to be copied
     };
 
     explicit MessageBoxCloser(int deadlineMilliseconds = 10000);
