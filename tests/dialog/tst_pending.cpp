@@ -4,11 +4,13 @@
 // declined, sent or refused as it is, it goes as without the store.
 #include "BuildSettings.h"
 #include "MessageBoxCloser.h"
+#include "OwnPendingStore.h"
 #include "PendingStore.h"
 #include "QtTestFiles.h"
 #include "ReporterArguments.h"
 #include "StandardErrorCapture.h"
 #include "TestFiles.h"
+#include "UploadAttempt.h"
 #include "WidgetLookup.h"
 #include "ZCrashReporter.h"
 
@@ -17,7 +19,6 @@
 
 #include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 
@@ -91,8 +92,8 @@ private slots:
         const QString state = work->filePath(QStringLiteral("st\u00e4te"));
         if (!storeWritable)
             touch(state);
-        qputenv("XDG_STATE_HOME", state.toUtf8());
-        const std::string folder = defaultPendingFolder(CRASHREPORTER_PROGRAM_NAME);
+        const std::string folder =
+            ownPendingStoreIn(state, CRASHREPORTER_PROGRAM_NAME).toStdString();
         QVERIFY(QString::fromStdString(folder).startsWith(state));
 
         ScriptedHttpServer server;
@@ -121,7 +122,7 @@ private slots:
                 if (!serverDown)
                     server.setScript(answer(how));
                 MessageBoxCloser closer;
-                child<QPushButton>(reporter.get(), "uploadButton")->click();
+                QVERIFY(clickUploadAndWait(reporter.get()));
                 QVERIFY(closer.seen().has_value());
             }
         }
