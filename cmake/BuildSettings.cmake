@@ -23,6 +23,17 @@ option(CRASHREPORTER_UPLOAD_PROGRESS
 option(CRASHREPORTER_KEEP_UNSENT_REPORTS
     "Leave a report whose uploads all failed where it is when the dialog closes, and name its path on standard error; OFF deletes every report on close"
     OFF)
+option(CRASHREPORTER_PENDING_REPORTS
+    "Move a report whose last upload attempt did not send into the user's pending store when the dialog closes, with the user's words, for a later run to send; OFF leaves the report to CRASHREPORTER_KEEP_UNSENT_REPORTS alone, as before"
+    OFF)
+set(CRASHREPORTER_PENDING_MAX_REPORTS 20 CACHE STRING
+    "Most reports the pending store holds; the oldest leave first")
+set(CRASHREPORTER_PENDING_MAX_AGE_DAYS 30 CACHE STRING
+    "Days after its first attempt that a report leaves the pending store")
+set(CRASHREPORTER_PENDING_MAX_BYTES 268435456 CACHE STRING
+    "Most bytes the dumps of the pending store take together (256 MiB); a larger report is not kept")
+set(CRASHREPORTER_PENDING_MAX_ATTEMPTS 5 CACHE STRING
+    "Attempts after which a report that still did not go leaves the pending store")
 
 # A wrong value would only show at upload time, as a bare error code, or in the dialog's text;
 # it stops the configure instead.
@@ -34,6 +45,21 @@ foreach(setting CRASHREPORTER_REPORT_URL CRASHREPORTER_WEBSITE)
             "not \"${${setting}}\"")
     endif()
 endforeach()
+# The bounds are whole numbers from 1, which the header holds as they are; a store bounded to
+# nothing would keep nothing.
+foreach(setting CRASHREPORTER_PENDING_MAX_REPORTS CRASHREPORTER_PENDING_MAX_AGE_DAYS
+        CRASHREPORTER_PENDING_MAX_BYTES CRASHREPORTER_PENDING_MAX_ATTEMPTS)
+    if(NOT "${${setting}}" MATCHES "^[1-9][0-9]*$" OR ("${${setting}}" GREATER 2147483647
+            AND NOT setting STREQUAL "CRASHREPORTER_PENDING_MAX_BYTES"))
+        message(FATAL_ERROR "${setting} must be a whole number from 1 (at most 2147483647), "
+            "not \"${${setting}}\"")
+    endif()
+endforeach()
+string(LENGTH "${CRASHREPORTER_PENDING_MAX_BYTES}" crashreporter_bytes_digits)
+if(crashreporter_bytes_digits GREATER 18)
+    message(FATAL_ERROR "CRASHREPORTER_PENDING_MAX_BYTES must be below 10^18 bytes, "
+        "not \"${CRASHREPORTER_PENDING_MAX_BYTES}\"")
+endif()
 if(NOT CRASHREPORTER_COLLECTOR IN_LIST crashreporter_collectors)
     list(JOIN crashreporter_collectors ", " crashreporter_names)
     message(FATAL_ERROR "CRASHREPORTER_COLLECTOR must be one of ${crashreporter_names}, "
@@ -100,5 +126,3 @@ function(crashreporter_add_build_settings target directory)
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${directory})
 endfunction()
-
-crashreporter_add_build_settings(build_settings ${CMAKE_BINARY_DIR}/generated)

@@ -82,6 +82,7 @@ void ZCrashReporter::on_uploadButton_clicked()
                     reportFilePath(dumpDirectory, dumpName)});
     FormMap &textFields = form.textFields;
     FormMap &fileFields = form.fileFields;
+    pendingHandOver.noteForm(textFields, fileFields);
 
     if (CRASHREPORTER_UPLOAD_PROGRESS) {
         startBackgroundUpload(std::move(textFields), std::move(fileFields));
@@ -99,6 +100,7 @@ void ZCrashReporter::on_uploadButton_clicked()
 void ZCrashReporter::showOutcome(const UploadOutcome &outcome)
 {
     triedAndUnsent = outcome.result != DispatchResult::Sent;
+    pendingHandOver.noteOutcome(outcome.failure);
     if (outcome.result == DispatchResult::Sent) {
         if (!closing)
             showReply(this, outcome.reply);

@@ -70,9 +70,12 @@ ZCrashReporter::~ZCrashReporter()
     cancelUploadForClose();
     const QString fileName = dumpName + QLatin1String(".dmp");
     QDir directory(dumpDirectory);
-    // The warning asked the user to mail the report; a maker who wants that to stay possible
-    // keeps it, and the line tells whoever reads the log where it is.
-    if (CRASHREPORTER_KEEP_UNSENT_REPORTS && triedAndUnsent && directory.exists(fileName)) {
+    if (CRASHREPORTER_PENDING_REPORTS && triedAndUnsent && directory.exists(fileName) &&
+        pendingHandOver.handOver(directory.filePath(fileName))) {
+        // In the pending store now, or where it was when the store cannot take it.
+    } else if (CRASHREPORTER_KEEP_UNSENT_REPORTS && triedAndUnsent && directory.exists(fileName)) {
+        // The warning asked the user to mail the report; a maker who wants that to stay
+        // possible keeps it, and the line tells whoever reads the log where it is.
         std::fprintf(stderr, "crashreporter: the report was not sent and stays at %s\n",
                      reportFilePath(dumpDirectory, dumpName).toLocal8Bit().constData());
         std::fflush(stderr);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "PendingHandOver.h"
 #include "UploadTarget.h"
 
 #include <FormMap.h>
@@ -36,9 +37,10 @@ public:
                    const QString &description, bool uploadsAllowed,
                    const UploadTarget &uploadTarget = UploadTarget::builtIn());
     /// Removes dumpName + ".dmp" from dumpDirectory (the working directory when it is empty);
-    /// a file that cannot be removed is left alone without a message. When the build keeps
-    /// unsent reports and every upload tried failed, the file stays and one line on standard
-    /// error names its path.
+    /// a file that cannot be removed is left alone without a message. A build with
+    /// CRASHREPORTER_PENDING_REPORTS first moves a report whose last attempt did not send into
+    /// the pending store (PendingHandOver). When the build keeps unsent reports and every
+    /// upload tried failed, the file stays and one line on standard error names its path.
     ~ZCrashReporter() override;
 
 public slots:
@@ -69,6 +71,8 @@ private:
     const QString dumpName;
     const UploadTarget uploadTarget;
     bool triedAndUnsent = false; // an upload was tried and none went through
+    // Used with CRASHREPORTER_PENDING_REPORTS only.
+    PendingHandOver pendingHandOver;
     // Only with CRASHREPORTER_UPLOAD_PROGRESS; children of the dialog.
     BackgroundUpload *backgroundUpload = nullptr;
     QProgressBar *uploadProgress = nullptr;

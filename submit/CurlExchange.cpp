@@ -51,6 +51,7 @@ struct Transfer
     /// The reply head being received; a 1xx head is followed by the real one.
     int headStatus = 0;
     std::vector<std::string> headLength; ///< its Content-Length values
+    std::string headRetryAfter;          ///< its Retry-After value
     bool headDone = false;
 
     /// Why a callback ended the transfer, when one did.
@@ -109,14 +110,18 @@ std::size_t watchHead(char *data, std::size_t size, std::size_t count, void *con
     if (startsWithIgnoringCase(line, "HTTP/")) {
         transfer.headStatus = statusOfLine(line);
         transfer.headLength.clear();
+        transfer.headRetryAfter.clear();
     } else if (startsWithIgnoringCase(line, "content-length:")) {
         transfer.headLength.push_back(std::string(trimmed(line.substr(15))));
+    } else if (startsWithIgnoringCase(line, "retry-after:")) {
+        transfer.headRetryAfter = trimmed(line.substr(12));
     } else if (trimmed(line).empty() && (transfer.headStatus < 100 || transfer.headStatus > 199)) {
         HttpReply &reply = transfer.reply;
         transfer.headDone = true;
         reply.status = transfer.headStatus;
         for (const std::string &value : transfer.headLength)
             reply.declareLength(value);
+        reply.retryAfter = transfer.headRetryAfter;
         // The body of any other status is of no interest: the transfer ends with the head, as
         // it does for a declared length beyond the limit.
         if (reply.status != okStatus ||

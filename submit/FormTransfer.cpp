@@ -103,8 +103,12 @@ std::string whyUnreadable(const FormMap &fileFields)
         return false;
     }
     // Fixed by design: 200 alone is sent, no other 2xx (docs/design-choices.md).
-    if (answer.status != okStatus)
-        return failWith(failure, FailureKind::Status, {}, answer.status);
+    if (answer.status != okStatus) {
+        failWith(failure, FailureKind::Status, {}, answer.status);
+        if (failure)
+            failure->retryAfter = std::move(answer.retryAfter);
+        return false;
+    }
 
     long long declared = -1;
     std::uint64_t length = 0;

@@ -2,6 +2,7 @@
 // The platform layer on POSIX systems: file names are the UTF-8 bytes of the UTF-16 path.
 #include "Platform.h"
 
+#include "Descriptor.h"
 #include "TemporaryName.h"
 #include "Utf8Conversion.h"
 
@@ -20,39 +21,14 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstddef>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 
 namespace {
-
-/// A file descriptor, closed when the owner goes.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return fd_; }
-    int release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 struct PathFree
 {

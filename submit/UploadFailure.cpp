@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "UploadFailure.h"
 
+#include "HexEscape.h"
+
 #include <iterator>
 
 namespace {
@@ -53,19 +55,7 @@ const KindText &textOf(FailureKind kind)
 /// sent, and the line goes to a terminal.
 std::string printable(const std::string &text)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += digits[byte >> 4];
-            out += digits[byte & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return hexEscaped(text, [](unsigned char byte) { return byte < 0x20 || byte == 0x7F; });
 }
 
 } // namespace

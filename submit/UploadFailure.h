@@ -25,14 +25,17 @@ enum class FailureKind
     Cancelled,      ///< the watcher of the upload ended it (UploadProgress::cancelRequested)
 };
 
-/// Why one upload failed: the kind, the status for FailureKind::Status, and the HTTP client's
-/// own message where it gave one.
+/// Why one upload failed: the kind, the status for FailureKind::Status, the HTTP client's own
+/// message where it gave one, and when the server asked to be tried again.
 struct UploadFailure
 {
     FailureKind kind = FailureKind::None;
     int status = 0; ///< the server's status of a Status failure, the proxy's of a Proxy one, else 0
     std::string
         detail; ///< the client's message (libcurl's error buffer, a WinINet error), may be empty
+    /// The Retry-After header of a Status failure's reply as written (seconds or an HTTP date,
+    /// white space around it removed); empty when the reply has none.
+    std::string retryAfter{};
 };
 
 /// A short stable name of the kind ("connect", "reply-deadline", ...), for logs and tests.

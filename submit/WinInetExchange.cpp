@@ -509,6 +509,10 @@ bool Exchange::run(const HttpRequest &request, HttpReply &reply)
         if (index <= asked)
             break;
     }
+    std::u16string retryAfter;
+    index = 0;
+    if (queryHeader(HTTP_QUERY_RETRY_AFTER, index, retryAfter))
+        reply.retryAfter = utf16ToUtf8(retryAfter);
     return code != okStatus || readBody(reply);
 }
 

@@ -31,6 +31,9 @@ struct HttpReply
     /// (surrounding white space removed). The caller judges whether it is a usable number.
     bool lengthDeclared = false;
     std::string declaredLength;
+    /// The final reply's Retry-After header as written, white space around it removed; empty
+    /// when it has none.
+    std::string retryAfter;
     /// The body of a 200 reply as far as it was read; the body of any other status is not read.
     std::string body;
 

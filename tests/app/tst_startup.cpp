@@ -4,6 +4,7 @@
 // for which the tree holds no catalogue, so the form shows its source texts in a build with
 // translations as well.
 #include "BuildSettings.h"
+#include "OwnPendingStore.h"
 #include "QtTestFiles.h"
 #include "ReporterRun.h"
 
@@ -65,6 +66,9 @@ private slots:
         QVERIFY(dumps->isValid());
         dumpPath = dumps->filePath(QStringLiteral("crash-1.dmp"));
         touch(dumpPath);
+        // The program started inherits the store's folder.
+        store =
+            ownPendingStoreIn(dumps->filePath(QStringLiteral("state")), CRASHREPORTER_PROGRAM_NAME);
     }
 
     void argumentCount_data()
@@ -298,11 +302,18 @@ private slots:
             run.errors.split(QLatin1Char('\n'))
                 .filter(QRegularExpression(QStringLiteral("^crashreporter: ")));
         QStringList expected{QString(line).replace(QStringLiteral("<dump>"), dumpPath)};
-        // A build that keeps unsent reports names the one it kept.
-        const bool kept = CRASHREPORTER_KEEP_UNSENT_REPORTS && dumpPresent;
+        // A build with the pending store moves a report it could not send there; one that keeps
+        // unsent reports names the one it kept.
+        const bool pending = CRASHREPORTER_PENDING_REPORTS && dumpPresent;
+        const bool kept = CRASHREPORTER_KEEP_UNSENT_REPORTS && dumpPresent && !pending;
+        const QStringList stored = pendingDumps(store);
+        QCOMPARE(stored.size(), pending ? 1 : 0);
         if (kept)
             expected << QStringLiteral("crashreporter: the report was not sent and stays at ") +
                             dumpPath;
+        if (pending)
+            expected << QStringLiteral("crashreporter: the report was not sent and waits at ") +
+                            stored[0] + QStringLiteral(" for a later attempt");
         QCOMPARE(lines, expected);
         QCOMPARE(QFile::exists(dumpPath), kept);
         if (server)
@@ -312,6 +323,7 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> dumps;
     QString dumpPath;
+    QString store; // the pending store's folder, in dumps
 };
 
 QTEST_GUILESS_MAIN(StartupTest)

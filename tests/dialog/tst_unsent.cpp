@@ -2,8 +2,11 @@
 // What becomes of the report when the dialog closes, after uploads that went through, failed
 // or were never tried. The test is built twice, against the build's own setting of
 // CRASHREPORTER_KEEP_UNSENT_REPORTS and against the opposite, each with its own dialog library.
+// A build with CRASHREPORTER_PENDING_REPORTS moves every unsent report of the table into the
+// pending store instead, none being refused as it is; tst_pending tries the store's cases.
 #include "BuildSettings.h"
 #include "MessageBoxCloser.h"
+#include "OwnPendingStore.h"
 #include "QtTestFiles.h"
 #include "ReporterArguments.h"
 #include "StandardErrorCapture.h"
@@ -53,6 +56,8 @@ private slots:
         const QString dumps = work->filePath(QStringLiteral("dumps"));
         const QString report = dumps + QStringLiteral("/crash-7.dmp");
         touch(report);
+        const QString store =
+            ownPendingStoreIn(work->filePath(QStringLiteral("state")), CRASHREPORTER_PROGRAM_NAME);
         ScriptedHttpServer server;
         ReporterArguments arguments;
         arguments.dumpDirectory = dumps;
@@ -70,16 +75,26 @@ private slots:
             }
             QCOMPARE(server.requests().size(), answers.size());
         }
-        const bool kept = CRASHREPORTER_KEEP_UNSENT_REPORTS && unsent;
+        const bool pending = CRASHREPORTER_PENDING_REPORTS && unsent;
+        const bool kept = CRASHREPORTER_KEEP_UNSENT_REPORTS && unsent && !pending;
         QCOMPARE(QFile::exists(report), kept);
-        const QStringList expected{
-            QStringLiteral("crashreporter: the report was not sent and stays at ") + report};
+        const QStringList stored = pendingDumps(store);
+        QCOMPARE(stored.size(), pending ? 1 : 0);
+        QStringList expected;
+        if (kept)
+            expected << QStringLiteral("crashreporter: the report was not sent and stays at ") +
+                            report;
+        if (pending) {
+            QCOMPARE(readAll(stored[0]), QByteArray("MDMP"));
+            expected << QStringLiteral("crashreporter: the report was not sent and waits at ") +
+                            stored[0] + QStringLiteral(" for a later attempt");
+        }
         // The failures' own lines are the upload's business.
         const QStringList lines =
             QString::fromStdString(standardError.text())
                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                 .filter(QRegularExpression(QStringLiteral("^(?!crashreporter: upload failed )")));
-        QCOMPARE(lines, kept ? expected : QStringList());
+        QCOMPARE(lines, expected);
     }
 };
 

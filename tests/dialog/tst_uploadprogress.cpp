@@ -6,6 +6,7 @@
 #include "BackgroundUpload.h"
 #include "BuildSettings.h"
 #include "MessageBoxCloser.h"
+#include "OwnPendingStore.h"
 #include "QtTestFiles.h"
 #include "ReporterArguments.h"
 #include "TestFiles.h"
@@ -119,6 +120,7 @@ private:
     std::unique_ptr<QTemporaryDir> work;
     std::unique_ptr<WorkingDirectory> inWork;
     std::unique_ptr<ScriptedHttpServer> server;
+    QString store; // the pending store's folder, in work
 
     QString dumpPath() const
     {
@@ -164,6 +166,8 @@ private slots:
     {
         work = workFolderWithDumps();
         writeAll(dumpPath(), noisyDump());
+        store =
+            ownPendingStoreIn(work->filePath(QStringLiteral("state")), CRASHREPORTER_PROGRAM_NAME);
         inWork = std::make_unique<WorkingDirectory>(work->path().toStdString());
         server = std::make_unique<ScriptedHttpServer>(slowReader());
     }
@@ -258,7 +262,8 @@ private slots:
     }
 
     // Closing the window mid-upload cancels the attempt first and returns promptly; the report
-    // was not sent, so a build that keeps unsent reports keeps it.
+    // was not sent, so a build with the pending store moves it there, and one that keeps unsent
+    // reports keeps it.
     void closingMidUploadCancelsIt()
     {
         if (!CRASHREPORTER_UPLOAD_PROGRESS)
@@ -279,7 +284,13 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(closer.boxesSeen(), 0);
         QVERIFY(!checkpointWritten());
-        QCOMPARE(QFile::exists(dumpPath()), bool(CRASHREPORTER_KEEP_UNSENT_REPORTS));
+        const QByteArray dump = noisyDump();
+        const QStringList stored = pendingDumps(store);
+        QCOMPARE(stored.size(), CRASHREPORTER_PENDING_REPORTS ? 1 : 0);
+        if (CRASHREPORTER_PENDING_REPORTS)
+            QVERIFY(readAll(stored[0]) == dump);
+        QCOMPARE(QFile::exists(dumpPath()),
+                 CRASHREPORTER_KEEP_UNSENT_REPORTS && !CRASHREPORTER_PENDING_REPORTS);
     }
 
     // A held Return and a double click on Upload each start one attempt, which they do not

@@ -269,6 +269,43 @@ INSTANTIATE_TEST_SUITE_P(
     testTable::ByLabel());
 // clang-format on
 
+struct RetryAfterCase : testTable::Row
+{
+    std::string reply;
+    std::string retryAfter; ///< what the failure carries
+};
+
+class RetryAfterHeader : public testing::TestWithParam<RetryAfterCase>
+{
+};
+
+/// A server that is busy or limits its clients says when to come back; the failure hands that
+/// on as written, for the caller to judge.
+TEST_P(RetryAfterHeader, ReachesTheFailureAsWritten)
+{
+    const RetryAfterCase &row = GetParam();
+    if (runningUnderWine() && row.reply.compare(0, 10, "HTTP/1.1 1") == 0)
+        GTEST_SKIP() << "Wine's WinINet hands an interim head on as the answer";
+    ScriptedHttpServer server({row.reply, closes});
+    UploadFailure failure;
+    EXPECT_FALSE(FormUpload::postForm(u16(server.url()), {{u"a", u"1"}}, {}, nullptr, nullptr,
+                                      quickOptions(), &failure));
+    EXPECT_EQ(failure.kind, Kind::Status) << describeFailure(failure);
+    EXPECT_EQ(failure.retryAfter, row.retryAfter);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, RetryAfterHeader,
+    testing::Values(
+        RetryAfterCase{{"seconds"},      answer(503, "busy", "Retry-After: 120\r\n"),                           "120"},
+        RetryAfterCase{{"httpDate"},     answer(429, "slow down", "Retry-After: Wed, 21 Oct 2015 07:28:00 GMT\r\n"), "Wed, 21 Oct 2015 07:28:00 GMT"},
+        RetryAfterCase{{"lowerCase"},    answer(503, "busy", "retry-after:   7  \r\n"),                         "7"},
+        RetryAfterCase{{"none"},         answer(503, "busy"),                                                    ""},
+        RetryAfterCase{{"onAnInterim"},  "HTTP/1.1 100 Continue\r\nRetry-After: 9\r\n\r\n" + answer(500, "x"), ""}),
+    testTable::ByLabel());
+// clang-format on
+
 struct HoldingCase : testTable::Row
 {
     Script script;
