@@ -15,7 +15,13 @@ set(tree ${staging}/${folder})
 file(REMOVE_RECURSE ${staging})
 file(MAKE_DIRECTORY ${tree})
 
-set(git git -C ${source_dir})
+# A checkout is archived by git alone: without it, nothing tells its tracked files from the rest.
+find_program(git_program git)
+if(NOT git_program AND EXISTS ${source_dir}/.git)
+    message(FATAL_ERROR "${source_dir} is a git checkout, and its source archive is made from "
+        "its commit by git, which is not installed (Debian: apt-get install git)")
+endif()
+set(git ${git_program} -C ${source_dir})
 # The source's folder in the commit: the whole tree, or a folder of a maker's own repository.
 execute_process(COMMAND ${git} rev-parse --verify --quiet HEAD:./
     OUTPUT_VARIABLE commit_tree OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE not_git
@@ -27,11 +33,11 @@ if(NOT not_git)
     # Both read the commit's folder as a tree of its own, which they do from the top alone.
     execute_process(COMMAND ${git} rev-parse --show-toplevel
         OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    execute_process(COMMAND git -C ${top} archive --format=tar -o ${staging}/commit.tar ${commit_tree}
+    execute_process(COMMAND ${git_program} -C ${top} archive --format=tar -o ${staging}/commit.tar ${commit_tree}
         COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${staging}/commit.tar
         WORKING_DIRECTORY ${tree} COMMAND_ERROR_IS_FATAL ANY)
-    execute_process(COMMAND git -C ${top} -c core.quotePath=false ls-tree -r --name-only ${commit_tree}
+    execute_process(COMMAND ${git_program} -C ${top} -c core.quotePath=false ls-tree -r --name-only ${commit_tree}
         OUTPUT_VARIABLE files OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     string(REPLACE "\n" ";" files "${files}")
     set(lines "# The files of ${folder} at commit ${commit}, with their SHA-256 sums\n")
