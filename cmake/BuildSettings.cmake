@@ -1,7 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Settings a maker fixes when building the reporter for a product. The program reads no
 # configuration at run time, so these end up compiled into one generated header.
-set(CRASHREPORTER_REPORT_URL "http://127.0.0.1:8080/upload.php" CACHE STRING
+# The local receiver's upload URL at its default port; tests that read what it stored send
+# there.
+set(crashreporter_local_receiver_url "http://127.0.0.1:8080/upload.php")
+set(CRASHREPORTER_REPORT_URL "${crashreporter_local_receiver_url}" CACHE STRING
     "URL the report is POSTed to. The default is the local receiver in collector/, so nothing leaves the machine until a maker sets its own server.")
 set(CRASHREPORTER_SUPPORT_EMAIL "crash-reports@example.com" CACHE STRING
     "Address the dialog asks users to mail the report to when the upload fails")
