@@ -29,6 +29,8 @@ option(CRASHREPORTER_KEEP_UNSENT_REPORTS
 option(CRASHREPORTER_PENDING_REPORTS
     "Move a report whose last upload attempt did not send into the user's pending store when the dialog closes, with the user's words, for a later run to send; OFF leaves the report to CRASHREPORTER_KEEP_UNSENT_REPORTS alone, as before"
     OFF)
+set(CRASHREPORTER_MAX_UPLOAD_MIB "" CACHE STRING
+    "Most MiB of request body an upload sends (compressed when it is); a larger report fails at once as too-large, nothing sent. Empty: no limit")
 set(CRASHREPORTER_PENDING_MAX_REPORTS 20 CACHE STRING
     "Most reports the pending store holds; the oldest leave first")
 set(CRASHREPORTER_PENDING_MAX_AGE_DAYS 30 CACHE STRING
@@ -58,6 +60,13 @@ foreach(setting CRASHREPORTER_PENDING_MAX_REPORTS CRASHREPORTER_PENDING_MAX_AGE_
             "not \"${${setting}}\"")
     endif()
 endforeach()
+# In MiB, so that bytes stay far inside 64 bits.
+if(NOT "${CRASHREPORTER_MAX_UPLOAD_MIB}" STREQUAL "" AND
+   (NOT "${CRASHREPORTER_MAX_UPLOAD_MIB}" MATCHES "^[1-9][0-9]*$" OR
+    "${CRASHREPORTER_MAX_UPLOAD_MIB}" GREATER 1048576))
+    message(FATAL_ERROR "CRASHREPORTER_MAX_UPLOAD_MIB must be empty (no limit) or a whole number "
+        "of MiB from 1 (at most 1048576), not \"${CRASHREPORTER_MAX_UPLOAD_MIB}\"")
+endif()
 string(LENGTH "${CRASHREPORTER_PENDING_MAX_BYTES}" crashreporter_bytes_digits)
 if(crashreporter_bytes_digits GREATER 18)
     message(FATAL_ERROR "CRASHREPORTER_PENDING_MAX_BYTES must be below 10^18 bytes, "

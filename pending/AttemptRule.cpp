@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "AttemptRule.h"
 
-#include "DecimalNumber.h"
-#include "UtcTime.h"
+#include <RetryAfter.h>
 
 #include <algorithm>
 
@@ -12,15 +11,16 @@ constexpr std::int64_t secondsPerDay = 86400;
 /// A server asking for more is taken to mean "much later"; the age bound ends it sooner.
 constexpr std::uint64_t longestRetryDelay = 365 * secondsPerDay;
 
-/// Statuses that say the report itself is wrong: sent again it would meet the same answer.
+/// Failures that say the report itself is wrong: sent again it would meet the same answer.
 bool refusesTheReport(const UploadFailure &failure)
 {
     switch (failure.kind) {
     case FailureKind::BadForm:
     case FailureKind::UnreadableFile:
+    case FailureKind::TooLarge:
         return true;
     case FailureKind::Status:
-        return failure.status == 400 || failure.status == 413 || failure.status == 415;
+        return failure.status == 400 || failure.status == 415;
     default:
         return false;
     }
@@ -30,15 +30,13 @@ bool refusesTheReport(const UploadFailure &failure)
 
 bool retryAfterTime(std::string_view value, std::int64_t now, std::int64_t &notBefore)
 {
-    std::uint64_t delay = 0;
-    if (parseDecimal(value, delay)) {
-        notBefore = now + static_cast<std::int64_t>(std::min(delay, longestRetryDelay));
-        return true;
-    }
-    std::int64_t date = 0;
-    if (!parseHttpDate(value, date))
+    RetryAfter read;
+    if (!readRetryAfter(value, read))
         return false;
-    notBefore = std::max(date, now);
+    notBefore =
+        read.isDate
+            ? std::max(read.date, now)
+            : now + static_cast<std::int64_t>(std::min(read.delaySeconds, longestRetryDelay));
     return true;
 }
 

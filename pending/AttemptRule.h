@@ -13,15 +13,17 @@ enum class AttemptVerdict
 {
     Sent,      ///< it went through: it leaves the store
     Retry,     ///< it may go through later: kept, no attempt before the record's notBefore
-    Refused,   ///< refused as it is (400, 413, 415, a form or file that cannot be sent): removed
+    Refused,   ///< refused as it is (400, 415, too large, a form or file that cannot be sent):
+               ///< removed
     Exhausted, ///< the attempts allowed are used up: removed
 };
 
 /// Notes one attempt that ended with failure (kind None for a report sent) at now in record
-/// and says what becomes of the report. No connection, a 5xx, 408, 429 and every other failure
-/// that may pass are retried, with the server's Retry-After as the not-before time; a report
-/// over the daily limit waits for the next UTC day and that counts as no attempt. A retry that
-/// would make maxAttempts attempts or more is Exhausted instead.
+/// and says what becomes of the report. No connection, a server asking to be tried later (429,
+/// 503), another 5xx, 408 and every other failure that may pass are retried, with the server's
+/// Retry-After as the not-before time; a report over the daily limit waits for the next UTC day and
+/// that counts as no attempt. A retry that would make maxAttempts attempts or more is Exhausted
+/// instead.
 AttemptVerdict noteAttempt(PendingRecord &record, const UploadFailure &failure, std::int64_t now,
                            int maxAttempts);
 

@@ -5,6 +5,7 @@
 #include "FileContents.h"
 #include "FormUpload.h"
 #include "HttpExchange.h"
+#include "RetryAfter.h"
 #include "UploadProgress.h"
 #include "UrlSplit.h"
 #include "Utf8Conversion.h"
@@ -23,6 +24,28 @@ namespace {
 
 constexpr int okStatus = 200;
 constexpr int proxyAuthenticationRequired = 407;
+
+/// The kind of failure a status other than 200 makes: the statuses a collector sends for "too
+/// fast, come back later" and "too large" have their own.
+FailureKind kindOfStatus(int status)
+{
+    switch (status) {
+    case 429: // Too Many Requests
+    case 503: // Service Unavailable
+        return FailureKind::RateLimited;
+    case 413: // Content Too Large
+        return FailureKind::TooLarge;
+    default:
+        return FailureKind::Status;
+    }
+}
+
+/// The Retry-After value when it says anything: a garbled one names no time.
+std::string readableRetryAfter(std::string value)
+{
+    RetryAfter read;
+    return readRetryAfter(value, read) ? value : std::string{};
+}
 
 /// Hands a reason to a caller that asked for one.
 bool failWith(UploadFailure *out, FailureKind kind, std::string detail = {}, int status = 0)
@@ -82,6 +105,10 @@ std::string whyUnreadable(const FormMap &fileFields)
         return failWith(failure, FailureKind::Url,
                         "the scheme \"" + utf16ToUtf8(parts.scheme) + "\" is not http or https");
 
+    if (options.bodyLimitBytes != 0 && body.size() > options.bodyLimitBytes)
+        return failWith(failure, FailureKind::TooLarge,
+                        std::to_string(body.size()) + " bytes, the upload limit is " +
+                            std::to_string(options.bodyLimitBytes));
     if (options.progress)
         options.progress->bodyBytes = body.size();
     const std::string method = utf16ToUtf8(verb);
@@ -104,9 +131,9 @@ std::string whyUnreadable(const FormMap &fileFields)
     }
     // Fixed by design: 200 alone is sent, no other 2xx (docs/design-choices.md).
     if (answer.status != okStatus) {
-        failWith(failure, FailureKind::Status, {}, answer.status);
+        failWith(failure, kindOfStatus(answer.status), {}, answer.status);
         if (failure)
-            failure->retryAfter = std::move(answer.retryAfter);
+            failure->retryAfter = readableRetryAfter(std::move(answer.retryAfter));
         return false;
     }
 
@@ -146,8 +173,8 @@ bool FormUpload::postForm(const std::u16string &url, const FormMap &textFields,
             if (!gzipCompress(body))
                 return failWith(failure, FailureKind::Exchange,
                                 "libdeflate cannot compress the body");
-            return transmit(url, u"POST", contentTypeLine(boundary), gzipEncodingLine, body,
-                            reply, status, options, failure);
+            return transmit(url, u"POST", contentTypeLine(boundary), gzipEncodingLine, body, reply,
+                            status, options, failure);
         }
 #endif
         return transmitRequest(url, u"POST", contentTypeLine(boundary), body, reply, status,

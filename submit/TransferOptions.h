@@ -2,9 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 struct UploadProgress;
+
+/// The body limit the program was built with (CRASHREPORTER_MAX_UPLOAD_MIB), 0 for none.
+std::uint64_t builtInBodyLimitBytes();
 
 /// How one HTTP exchange is carried out. The defaults are what the program uses; tests shorten
 /// the time-outs and the reply limit and trust their own certificate authority.
@@ -28,6 +32,10 @@ struct TransferOptions
     /// Longest reply body read, in bytes; a longer one fails the exchange unread. A collector's
     /// answer is a line of text, so a megabyte is far beyond any honest one.
     std::size_t replyLimitBytes = 1024 * 1024;
+    /// Longest request body sent, in bytes, as it goes out (compressed when it is): a collector
+    /// refuses a larger one anyway, so a longer body fails as FailureKind::TooLarge before any
+    /// connection is made. 0: no limit.
+    std::uint64_t bodyLimitBytes = builtInBodyLimitBytes();
     /// Where the exchange tells how far the body has gone and learns that it is to end;
     /// nullptr when nobody watches. It must outlive the exchange.
     UploadProgress *progress = nullptr;

@@ -2,6 +2,8 @@
 #include "UploadFailure.h"
 
 #include "HexEscape.h"
+#include "RetryAfter.h"
+#include "UtcTime.h"
 
 #include <iterator>
 
@@ -31,6 +33,8 @@ constexpr KindText kindTexts[] = {
      "the server's reply does not match its Content-Length"},
     {FailureKind::Exchange, "exchange", "the exchange with the server broke off"},
     {FailureKind::Status, "status", "the server answered with status"},
+    {FailureKind::RateLimited, "rate-limited", "the server asks to be tried later with status"},
+    {FailureKind::TooLarge, "too-large", "the report is larger than the server takes"},
     {FailureKind::OverDailyLimit, "over-daily-limit", "today's upload limit is reached"},
     {FailureKind::Cancelled, "cancelled", "the upload was cancelled"},
 };
@@ -58,6 +62,17 @@ std::string printable(const std::string &text)
     return hexEscaped(text, [](unsigned char byte) { return byte < 0x20 || byte == 0x7F; });
 }
 
+/// When the server asked to be tried again, as read from its Retry-After; empty without one.
+std::string whenAgain(const std::string &retryAfter)
+{
+    RetryAfter read;
+    if (!readRetryAfter(retryAfter, read))
+        return {};
+    if (read.isDate)
+        return ", again from " + formatUtcTime(read.date);
+    return ", again in " + std::to_string(read.delaySeconds) + " s";
+}
+
 } // namespace
 
 const char *failureKindName(FailureKind kind)
@@ -68,8 +83,21 @@ const char *failureKindName(FailureKind kind)
 std::string describeFailure(const UploadFailure &failure)
 {
     std::string line = textOf(failure.kind).summary;
-    if (failure.kind == FailureKind::Status || failure.kind == FailureKind::Proxy)
+    switch (failure.kind) {
+    case FailureKind::Status:
+    case FailureKind::Proxy:
         line += " " + std::to_string(failure.status);
+        break;
+    case FailureKind::RateLimited:
+        line += " " + std::to_string(failure.status) + whenAgain(failure.retryAfter);
+        break;
+    case FailureKind::TooLarge:
+        if (failure.status != 0)
+            line += ", status " + std::to_string(failure.status);
+        break;
+    default:
+        break;
+    }
     if (!failure.detail.empty())
         line += " (" + printable(failure.detail) + ")";
     return line;

@@ -20,21 +20,25 @@ enum class FailureKind
     ReplyTooLong,   ///< the reply body is longer than the reply limit
     ShortReply,     ///< the reply body differs from its Content-Length, or that is no number
     Exchange,       ///< the connection broke, or the answer was not HTTP
-    Status,         ///< the server answered with a status other than 200
+    Status,         ///< the server answered with a status other than 200 not named below
+    RateLimited,    ///< the server asked to be tried later: 429 or 503, maybe with Retry-After
+    TooLarge,       ///< the body is over the upload limit (nothing sent) or the server said 413
     OverDailyLimit, ///< today's tally had reached the daily limit; nothing was sent
     Cancelled,      ///< the watcher of the upload ended it (UploadProgress::cancelRequested)
 };
 
-/// Why one upload failed: the kind, the status for FailureKind::Status, the HTTP client's own
-/// message where it gave one, and when the server asked to be tried again.
+/// Why one upload failed: the kind, the server's status where it answered, the HTTP client's
+/// own message where it gave one, and when the server asked to be tried again.
 struct UploadFailure
 {
     FailureKind kind = FailureKind::None;
-    int status = 0; ///< the server's status of a Status failure, the proxy's of a Proxy one, else 0
+    /// The server's status of a Status, RateLimited or TooLarge failure (0 for a body over the
+    /// limit), the proxy's of a Proxy one, else 0.
+    int status = 0;
     std::string
         detail; ///< the client's message (libcurl's error buffer, a WinINet error), may be empty
-    /// The Retry-After header of a Status failure's reply as written (seconds or an HTTP date,
-    /// white space around it removed); empty when the reply has none.
+    /// The Retry-After header of a failed reply as written (white space around it removed) when
+    /// it reads as seconds or an HTTP date (RetryAfter.h); empty when the reply has no such one.
     std::string retryAfter{};
 };
 

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -154,7 +155,10 @@ private slots:
         QCOMPARE(record.attempts, int(answers.size()));
         QCOMPARE(readFile(store.dumpPath(reports[0].id)), std::string("MDMP the dump"));
         QCOMPARE(record.notBefore != 0, answers.back() == "503 later");
-        QCOMPARE(record.lastFailure, std::string(answers.back() == down ? "connect" : "status"));
+        const std::map<std::string, std::string> kinds{
+            {down, "connect"}, {"503 later", "rate-limited"}, {"413", "too-large"}};
+        QCOMPARE(record.lastFailure,
+                 kinds.count(answers.back()) ? kinds.at(answers.back()) : std::string("status"));
     }
 };
 

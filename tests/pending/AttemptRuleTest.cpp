@@ -45,6 +45,16 @@ UploadFailure status(int code, std::string retryAfter = {})
     return {FailureKind::Status, code, {}, std::move(retryAfter)};
 }
 
+UploadFailure rateLimited(int code, std::string retryAfter = {})
+{
+    return {FailureKind::RateLimited, code, {}, std::move(retryAfter)};
+}
+
+UploadFailure tooLarge(int code)
+{
+    return {FailureKind::TooLarge, code, {}, {}};
+}
+
 UploadFailure kind(FailureKind failureKind)
 {
     return {failureKind, 0, {}, {}};
@@ -59,20 +69,21 @@ INSTANTIATE_TEST_SUITE_P(
         AttemptCase{{"sent"},                 kind(FailureKind::None),           1, Verdict::Sent,      2, 0},
         AttemptCase{{"noConnection"},         kind(FailureKind::Connect),        0, Verdict::Retry,     1, 0},
         AttemptCase{{"serverError"},          status(500),                       1, Verdict::Retry,     2, 0},
-        AttemptCase{{"unavailableInSeconds"}, status(503, "120"),                1, Verdict::Retry,     2, now + 120},
+        AttemptCase{{"unavailableInSeconds"}, rateLimited(503, "120"),                1, Verdict::Retry,     2, now + 120},
         AttemptCase{{"requestTimeout"},       status(408),                       1, Verdict::Retry,     2, 0},
-        AttemptCase{{"tooManyUntilADate"},    status(429, "Wed, 01 May 2024 14:00:00 GMT"), 1, Verdict::Retry, 2, now + 7200},
-        AttemptCase{{"dateAlreadyPast"},      status(429, "Wed, 01 May 2024 11:00:00 GMT"), 1, Verdict::Retry, 2, now},
-        AttemptCase{{"retryAfterGarbled"},    status(503, "soon"),               1, Verdict::Retry,     2, 0},
-        AttemptCase{{"retryAfterOverAYear"},  status(503, "99999999999"),        1, Verdict::Retry,     2, now + 365 * 86400},
+        AttemptCase{{"tooManyUntilADate"},    rateLimited(429, "Wed, 01 May 2024 14:00:00 GMT"), 1, Verdict::Retry, 2, now + 7200},
+        AttemptCase{{"dateAlreadyPast"},      rateLimited(429, "Wed, 01 May 2024 11:00:00 GMT"), 1, Verdict::Retry, 2, now},
+        AttemptCase{{"retryAfterGarbled"},    rateLimited(503, "soon"),               1, Verdict::Retry,     2, 0},
+        AttemptCase{{"retryAfterOverAYear"},  rateLimited(503, "99999999999"),        1, Verdict::Retry,     2, now + 365 * 86400},
         AttemptCase{{"stalled"},              kind(FailureKind::Stall),          1, Verdict::Retry,     2, 0},
         AttemptCase{{"cancelled"},            kind(FailureKind::Cancelled),      0, Verdict::Retry,     1, 0},
         AttemptCase{{"notFound"},             status(404),                       1, Verdict::Retry,     2, 0},
         AttemptCase{{"badRequest"},           status(400),                       1, Verdict::Refused,   2, 0},
-        AttemptCase{{"tooLarge"},             status(413),                       1, Verdict::Refused,   2, 0},
+        AttemptCase{{"tooLarge"},             tooLarge(413),                     1, Verdict::Refused,   2, 0},
+        AttemptCase{{"overTheUploadLimit"},   tooLarge(0),                       0, Verdict::Refused,   1, 0},
         AttemptCase{{"unsupportedType"},      status(415),                       0, Verdict::Refused,   1, 0},
         AttemptCase{{"fileUnreadable"},       kind(FailureKind::UnreadableFile), 1, Verdict::Refused,   2, 0},
-        AttemptCase{{"fifthFailure"},         status(503, "60"),                 4, Verdict::Exhausted, 5, 0},
+        AttemptCase{{"fifthFailure"},         rateLimited(503, "60"),                 4, Verdict::Exhausted, 5, 0},
         AttemptCase{{"fourthFailure"},        kind(FailureKind::Connect),        3, Verdict::Retry,     4, 0},
         AttemptCase{{"fifthSends"},           kind(FailureKind::None),           4, Verdict::Sent,      5, 0},
         AttemptCase{{"overDailyLimit"},       kind(FailureKind::OverDailyLimit), 4, Verdict::Retry,     4, nextDay}),

@@ -278,9 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SettledAttempt,
     testing::Values(
         SettleCase{{"sent"},      {FailureKind::None, 200, {}, {}},      1, false, ""},
-        SettleCase{{"busy"},      {FailureKind::Status, 503, {}, "30"},  1, true,  ""},
+        SettleCase{{"busy"},      {FailureKind::RateLimited, 503, {}, "30"}, 1, true,  ""},
         SettleCase{{"down"},      {FailureKind::Connect, 0, {}, {}},     1, true,  ""},
-        SettleCase{{"tooLarge"},  {FailureKind::Status, 413, {}, {}},    1, false, "leaves the store: the server refuses it as it is (the server answered with status 413)"},
+        SettleCase{{"tooLarge"},  {FailureKind::TooLarge, 413, {}, {}},  1, false, "leaves the store: the server refuses it as it is (the report is larger than the server takes, status 413)"},
         SettleCase{{"lastTry"},   {FailureKind::Connect, 0, {}, {}},     2, false, "leaves the store: it was tried 3 times without success"}),
     testTable::ByLabel());
 // clang-format on

@@ -172,7 +172,8 @@ TEST_P(ServerReply, DecidesResultStatusAndReply)
     EXPECT_EQ(status, row.status);
     EXPECT_EQ(reply, row.reply);
     EXPECT_EQ(failure.kind, kind) << describeFailure(failure);
-    if (row.kind == FailureKind::Status) {
+    if (row.kind == FailureKind::Status || row.kind == FailureKind::RateLimited ||
+        row.kind == FailureKind::TooLarge) {
         EXPECT_EQ(failure.status, row.status);
     }
     EXPECT_EQ(server.connectionCount(), 1);
@@ -262,6 +263,11 @@ INSTANTIATE_TEST_SUITE_P(
         failed("notFoundThenSilence",    {raw("404 Not Found\r\nContent-Length: 100", "no"), stalls},                 404, Kind::Status),
         failed("resetInsideA404Head",    {"HTTP/1.1 404 Not Found\r\nServer: scripted\r\n", resets},                  0,   Kind::Exchange),
         failed("serverError",            {answer(500, "broken"), closes},                                             500, Kind::Status),
+        // A collector's "too fast, come back later" and "too large" are failures of their own.
+        failed("tooManyRequests",        {answer(429, "slow down", "Retry-After: 120\r\n"), closes},                  429, Kind::RateLimited),
+        failed("tooManyUntilADate",      {answer(429, "slow down", "Retry-After: Wed, 21 Oct 2015 07:28:00 GMT\r\n"), closes}, 429, Kind::RateLimited),
+        failed("unavailable",            {answer(503, "busy"), closes},                                               503, Kind::RateLimited),
+        failed("contentTooLarge",        {answer(413, "too large"), closes},                                          413, Kind::TooLarge),
         failed("neverAnswers",           {"", stalls},                                                                0,   Kind::Stall),
         failed("connectionReset",        {"", resets},                                                                0,   Kind::Exchange),
         failed("closedWithoutAnswer",    {"", closes},                                                                0,   Kind::Exchange),
@@ -272,7 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct RetryAfterCase : testTable::Row
 {
     std::string reply;
+    FailureKind kind;
     std::string retryAfter; ///< what the failure carries
+    std::string line;       ///< describeFailure's, which reads it
 };
 
 class RetryAfterHeader : public testing::TestWithParam<RetryAfterCase>
@@ -280,8 +288,8 @@ class RetryAfterHeader : public testing::TestWithParam<RetryAfterCase>
 };
 
 /// A server that is busy or limits its clients says when to come back; the failure hands that
-/// on as written, for the caller to judge.
-TEST_P(RetryAfterHeader, ReachesTheFailureAsWritten)
+/// on as written, for the caller to judge, when it reads as a time at all.
+TEST_P(RetryAfterHeader, ReachesTheFailureWhenItNamesATime)
 {
     const RetryAfterCase &row = GetParam();
     if (runningUnderWine() && row.reply.compare(0, 10, "HTTP/1.1 1") == 0)
@@ -290,19 +298,73 @@ TEST_P(RetryAfterHeader, ReachesTheFailureAsWritten)
     UploadFailure failure;
     EXPECT_FALSE(FormUpload::postForm(u16(server.url()), {{u"a", u"1"}}, {}, nullptr, nullptr,
                                       quickOptions(), &failure));
-    EXPECT_EQ(failure.kind, Kind::Status) << describeFailure(failure);
+    EXPECT_EQ(failure.kind, row.kind) << describeFailure(failure);
     EXPECT_EQ(failure.retryAfter, row.retryAfter);
+    EXPECT_EQ(describeFailure(failure), row.line);
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, RetryAfterHeader,
     testing::Values(
-        RetryAfterCase{{"seconds"},      answer(503, "busy", "Retry-After: 120\r\n"),                           "120"},
-        RetryAfterCase{{"httpDate"},     answer(429, "slow down", "Retry-After: Wed, 21 Oct 2015 07:28:00 GMT\r\n"), "Wed, 21 Oct 2015 07:28:00 GMT"},
-        RetryAfterCase{{"lowerCase"},    answer(503, "busy", "retry-after:   7  \r\n"),                         "7"},
-        RetryAfterCase{{"none"},         answer(503, "busy"),                                                    ""},
-        RetryAfterCase{{"onAnInterim"},  "HTTP/1.1 100 Continue\r\nRetry-After: 9\r\n\r\n" + answer(500, "x"), ""}),
+        RetryAfterCase{{"seconds"},      answer(503, "busy", "Retry-After: 120\r\n"),                           Kind::RateLimited, "120", "the server asks to be tried later with status 503, again in 120 s"},
+        RetryAfterCase{{"httpDate"},     answer(429, "slow down", "Retry-After: Wed, 21 Oct 2015 07:28:00 GMT\r\n"), Kind::RateLimited, "Wed, 21 Oct 2015 07:28:00 GMT", "the server asks to be tried later with status 429, again from 2015-10-21T07:28:00Z"},
+        RetryAfterCase{{"lowerCase"},    answer(503, "busy", "retry-after:   7  \r\n"),                         Kind::RateLimited, "7",   "the server asks to be tried later with status 503, again in 7 s"},
+        RetryAfterCase{{"none"},         answer(429, "slow down"),                                               Kind::RateLimited, "",    "the server asks to be tried later with status 429"},
+        RetryAfterCase{{"garbled"},      answer(429, "slow down", "Retry-After: soon\r\n"),                     Kind::RateLimited, "",    "the server asks to be tried later with status 429"},
+        RetryAfterCase{{"obsoleteDate"}, answer(503, "busy", "Retry-After: Wednesday, 21-Oct-15 07:28:00 GMT\r\n"), Kind::RateLimited, "", "the server asks to be tried later with status 503"},
+        RetryAfterCase{{"onAnError"},    answer(500, "broken", "Retry-After: 30\r\n"),                          Kind::Status,      "30",  "the server answered with status 500"},
+        RetryAfterCase{{"onAnInterim"},  "HTTP/1.1 100 Continue\r\nRetry-After: 9\r\n\r\n" + answer(500, "x"), Kind::Status, "",  "the server answered with status 500"}),
+    testTable::ByLabel());
+// clang-format on
+
+struct BodyLimitCase : testTable::Row
+{
+    long long overTheBody; ///< the limit less the body's length
+    bool unlimited;        ///< bodyLimitBytes 0 instead
+    bool sent;
+};
+
+class BodyLimit : public testing::TestWithParam<BodyLimitCase>
+{
+};
+
+/// A body over the upload limit would be refused by the collector after the whole wait: it
+/// fails at once and not one connection is made.
+TEST_P(BodyLimit, HoldsBackALargerBodyBeforeAnyConnection)
+{
+    const BodyLimitCase &row = GetParam();
+    const FormMap fields{{u"prod", u"Orvane"}, {u"comments_", std::u16string(3000, u'x')}};
+    ScriptedHttpServer measure({answer(200, "ok"), closes});
+    ASSERT_TRUE(
+        FormUpload::postForm(u16(measure.url()), fields, {}, nullptr, nullptr, quickOptions()));
+    ASSERT_EQ(measure.requests().size(), 1u);
+    const auto length = static_cast<long long>(RecordedRequest(measure.requests()[0]).body.size());
+
+    TransferOptions options = quickOptions();
+    options.bodyLimitBytes =
+        row.unlimited ? 0 : static_cast<std::uint64_t>(length + row.overTheBody);
+    ScriptedHttpServer server({answer(200, "ok"), closes});
+    UploadFailure failure;
+    EXPECT_EQ(
+        FormUpload::postForm(u16(server.url()), fields, {}, nullptr, nullptr, options, &failure),
+        row.sent);
+    EXPECT_EQ(server.connectionCount(), row.sent ? 1 : 0);
+    EXPECT_EQ(failure.kind, row.sent ? Kind::None : Kind::TooLarge) << describeFailure(failure);
+    if (!row.sent) {
+        EXPECT_EQ(failure.status, 0);
+        EXPECT_EQ(failure.detail, std::to_string(length) + " bytes, the upload limit is " +
+                                      std::to_string(length - 1));
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, BodyLimit,
+    testing::Values(
+        BodyLimitCase{{"noLimit"},       0,  true,  true},
+        BodyLimitCase{{"exactlyTheBody"}, 0, false, true},
+        BodyLimitCase{{"oneByteShort"},  -1, false, false}),
     testTable::ByLabel());
 // clang-format on
 
@@ -363,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, HoldingServer,
     testing::Values(
         HoldingCase{"neverReads",                          {"", Ending::Stall},                                          2,  30, 0,   Kind::Stall,         Kind::Stall},
-        HoldingCase{"refusesBeforeReading",                {ScriptedHttpServer::reply(413, "too large"), Ending::Stall}, 12, 30, 413, Kind::Status,        Kind::Stall},
+        HoldingCase{"refusesBeforeReading",                {ScriptedHttpServer::reply(413, "too large"), Ending::Stall}, 12, 30, 413, Kind::TooLarge,      Kind::Stall},
         HoldingCase{"dripsHeadLinesWhileNotReading",       drippedHead(30, 1000),                                        2,  30, 0,   Kind::Stall,         Kind::Stall},
         HoldingCase{"dripsHeadLinesDeadlineFromFirstByte", drippedHead(30, 1000),                                        12, 2,  0,   Kind::ReplyDeadline, Kind::Stall},
         HoldingCase{"dripsBodyWhileNotReading",            trickledBody(15, 2000),                                       2,  30, 200, Kind::Stall,         Kind::Stall},

@@ -125,6 +125,45 @@ INSTANTIATE_TEST_SUITE_P(
     testTable::ByLabel());
 // clang-format on
 
+struct CompressedLimitCase : testTable::Row
+{
+    std::string dump;
+    bool sent;
+};
+
+class CompressedBodyLimit : public testing::TestWithParam<CompressedLimitCase>
+{
+};
+
+/// The upload limit is a collector's, which counts the bytes that arrive: a form far over it
+/// that compresses below it goes, one that does not stays unsent without a connection.
+TEST_P(CompressedBodyLimit, CountsTheBodyAsItGoesOut)
+{
+    const CompressedLimitCase &row = GetParam();
+    TemporaryDirectory dir;
+    writeFile(dir.file("r.dmp"), row.dump);
+    TransferOptions options;
+    options.bodyLimitBytes = 512 * 1024;
+    ScriptedHttpServer server({ScriptedHttpServer::reply(200, "thanks"), Ending::Close});
+    UploadFailure failure;
+    EXPECT_EQ(FormUpload::postForm(u16(server.url()), {{u"prod", u"Demo"}},
+                                   {{u"upload_file_minidump", u16(dir.file("r.dmp"))}}, nullptr,
+                                   nullptr, options, &failure),
+              row.sent);
+    EXPECT_EQ(failure.kind, row.sent ? FailureKind::None : FailureKind::TooLarge)
+        << describeFailure(failure);
+    EXPECT_EQ(server.connectionCount(), row.sent ? 1 : 0);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, CompressedBodyLimit,
+    testing::Values(
+        CompressedLimitCase{{"zerosShrinkBelowIt"},  std::string(3 * 1024 * 1024, '\0'), true},
+        CompressedLimitCase{{"randomStaysOverIt"},   randomBytes(700 * 1024),            false}),
+    testTable::ByLabel());
+// clang-format on
+
 // transmitRequest sends what it is given: compression is the form's, not every request's.
 TEST(GzipBuild, TransmitRequestSendsItsBodyAsGiven)
 {

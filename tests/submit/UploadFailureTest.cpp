@@ -34,6 +34,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DescribeCase{"status",              {FailureKind::Status, 404, ""},                        "the server answered with status 404"},
         DescribeCase{"proxy",               {FailureKind::Proxy, 407, ""},                         "the proxy refused the connection with status 407"},
+        DescribeCase{"rateLimitedInSeconds", {FailureKind::RateLimited, 429, "", "120"},            "the server asks to be tried later with status 429, again in 120 s"},
+        DescribeCase{"rateLimitedUntilADate", {FailureKind::RateLimited, 503, "", "Sun, 06 Nov 1994 08:49:37 GMT"}, "the server asks to be tried later with status 503, again from 1994-11-06T08:49:37Z"},
+        DescribeCase{"rateLimitedWhenever", {FailureKind::RateLimited, 429, "", ""},                "the server asks to be tried later with status 429"},
+        DescribeCase{"tooLargeForTheServer", {FailureKind::TooLarge, 413, ""},                      "the report is larger than the server takes, status 413"},
+        DescribeCase{"overTheUploadLimit",  {FailureKind::TooLarge, 0, "30 bytes, the upload limit is 20"}, "the report is larger than the server takes (30 bytes, the upload limit is 20)"},
         DescribeCase{"withDetail",          {FailureKind::Connect, 0, "Connection refused"},       "no connection to the server (Connection refused)"},
         // A client's message may quote the server; escape sequences must not reach a terminal.
         DescribeCase{"controlBytesEscaped", {FailureKind::Exchange, 0, "bad \x1b[2J\r\nline\x7f"}, "the exchange with the server broke off (bad \\x1B[2J\\x0D\\x0Aline\\x7F)"}),
