@@ -11,6 +11,7 @@
 #include <Submission.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -139,25 +140,60 @@ void ZCrashReporter::addUploadProgress()
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setAutoDefault(false);
     cancelButton->hide();
+    cancelButton->installEventFilter(this);
     connect(cancelButton, &QPushButton::clicked, this, [this] {
-        // The second click of a double click on Upload lands here: one attempt, not cancelled.
-        if (uploadStarted.elapsed() < QApplication::doubleClickInterval())
+        const qint64 early = QApplication::doubleClickInterval() - uploadStarted.elapsed();
+        if (early <= 0) {
+            cancelBackgroundUpload();
             return;
-        // Disabled with the focus, Cancel would hand it on to Close, where the next Space would
-        // end the dialog; it waits nowhere until the attempt has ended and Upload takes it.
-        if (focusWidget() == cancelButton)
-            cancelButton->clearFocus();
-        cancelButton->setEnabled(false);
-        backgroundUpload->cancel();
+        }
+        // The second click of a double click on Upload lands here: one attempt, not cancelled.
+        if (doubleClickOnCancel)
+            return;
+        // Any other press this early is meant: it is taken once the time is over, for this
+        // attempt only, not for one started after this one ended.
+        QTimer::singleShot(static_cast<int>(early), cancelButton,
+                           [this, attempt = uploadStarted.msecsSinceReference()] {
+                               if (backgroundUpload->isRunning() &&
+                                   uploadStarted.msecsSinceReference() == attempt)
+                                   cancelBackgroundUpload();
+                           });
     });
 
     const int at = ui->horizontalLayout->indexOf(ui->uploadButton);
     ui->horizontalLayout->insertWidget(at + 1, cancelButton);
     ui->horizontalLayout->insertWidget(at + 2, uploadProgress, 1);
+    // Created after the form, Cancel would come last in the Tab order, after Close; it takes
+    // Upload's place there as it does on the screen.
+    QWidget::setTabOrder(ui->uploadButton, cancelButton);
+    QWidget::setTabOrder(cancelButton, ui->pushButtonClose);
 
     progressTimer = new QTimer(this);
     progressTimer->setInterval(progressIntervalMilliseconds);
     connect(progressTimer, &QTimer::timeout, this, &ZCrashReporter::showUploadProgress);
+}
+
+bool ZCrashReporter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cancelButton && event->type() == QEvent::MouseButtonDblClick)
+        doubleClickOnCancel = true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void ZCrashReporter::cancelBackgroundUpload()
+{
+    // Disabled with the focus, Cancel would hand it on to Close, where the next Space would
+    // end the dialog; it waits nowhere until the attempt has ended and Upload takes it.
+    if (focusWidget() == cancelButton)
+        cancelButton->clearFocus();
+    cancelButton->setEnabled(false);
+    backgroundUpload->cancel();
+}
+
+void ZCrashReporter::setFormEditable(bool editable)
+{
+    ui->lineEditEmail->setReadOnly(!editable);
+    ui->descriptionTextEdit->setReadOnly(!editable);
 }
 
 void ZCrashReporter::startBackgroundUpload(FormMap textFields, FormMap fileFields)
@@ -170,6 +206,9 @@ void ZCrashReporter::startBackgroundUpload(FormMap textFields, FormMap fileField
         return dispatchReport(target, transfer, textFields, fileFields);
     });
     uploadStarted.start();
+    doubleClickOnCancel = false;
+    // The attempt sends what the boxes held when it began; what is typed now would be lost.
+    setFormEditable(false);
     cancelButton->setEnabled(true);
     cancelButton->show();
     // Hidden alone, Upload would keep the focus of a window that is not the active one (no
@@ -210,6 +249,7 @@ void ZCrashReporter::showUploadProgress()
 void ZCrashReporter::backgroundUploadFinished()
 {
     progressTimer->stop();
+    setFormEditable(true);
     ui->uploadButton->setEnabled(true);
     ui->uploadButton->show();
     QWidget *const focus = focusWidget();

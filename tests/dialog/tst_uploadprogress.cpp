@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <atomic>
@@ -108,9 +109,18 @@ enum class SecondPress
     ClickedSignal, // the button's signal itself, which reaches the slot past any button state
 };
 
+// The ways a user presses Cancel.
+enum class CancelPress
+{
+    SpaceOnCancel,
+    MouseClick,
+    Click, // click(), as a mnemonic or an accessibility tool makes it
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(SecondPress)
+Q_DECLARE_METATYPE(CancelPress)
 
 class UploadProgressTest : public QObject
 {
@@ -155,6 +165,34 @@ private:
         QVERIFY(uploadRunning(reporter));
         QVERIFY(waitUntil([&] { return progress->value() > 0; }, 10000));
         QVERIFY(progress->value() < progress->maximum());
+    }
+
+    // Starts an attempt by Space on Upload in the active window, so that the focus is on Cancel.
+    static void startUploadByKeyboard(ZCrashReporter &reporter)
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(&reporter));
+        reporter.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&reporter));
+        auto *upload = child<QPushButton>(&reporter, "uploadButton");
+        upload->setFocus();
+        QTest::keyClick(upload, Qt::Key_Space);
+        QVERIFY(uploadRunning(reporter));
+    }
+
+    static void pressCancel(ZCrashReporter &reporter, CancelPress press)
+    {
+        auto *cancel = child<QPushButton>(&reporter, "cancelButton");
+        switch (press) {
+        case CancelPress::SpaceOnCancel:
+            QTest::keyClick(cancel, Qt::Key_Space);
+            break;
+        case CancelPress::MouseClick:
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            break;
+        case CancelPress::Click:
+            cancel->click();
+            break;
+        }
     }
 
     static bool checkpointWritten() { return QFile::exists(QStringLiteral("checkpoint")); }
@@ -465,6 +503,122 @@ private slots:
         QCOMPARE(reporter->focusWidget(), upload);
         QCOMPARE(server->connectionCount(), 1);
         QCOMPARE(closer.boxesSeen(), 0);
+    }
+
+    // Text typed while an attempt runs would be shown but never sent: the boxes are read-only
+    // until the attempt has ended, and editable again afterwards.
+    void fieldsAreReadOnlyDuringAnAttempt()
+    {
+        if (!CRASHREPORTER_UPLOAD_PROGRESS)
+            QSKIP("the upload blocks the window in this build");
+        const auto reporter = makeReporter();
+        auto *email = child<QLineEdit>(reporter.get(), "lineEditEmail");
+        auto *description = child<QTextEdit>(reporter.get(), "descriptionTextEdit");
+        auto *upload = child<QPushButton>(reporter.get(), "uploadButton");
+        MessageBoxCloser closer(60000);
+        startUpload(*reporter);
+        if (QTest::currentTestFailed())
+            return;
+        const QString descriptionBefore = description->toPlainText();
+        QTest::keyClicks(email, QStringLiteral("late"));
+        QTest::keyClicks(description, QStringLiteral("late"));
+        QCOMPARE(email->text(), QString());
+        QCOMPARE(description->toPlainText(), descriptionBefore);
+        QTest::qWait(QApplication::doubleClickInterval());
+        child<QPushButton>(reporter.get(), "cancelButton")->click();
+        QVERIFY(waitUntil([&] { return upload->isVisible(); },
+                          cancelMilliseconds + cancelMarginMilliseconds));
+        QVERIFY(!email->isReadOnly());
+        QVERIFY(!description->isReadOnly());
+        QTest::keyClicks(email, QStringLiteral("a@b.example"));
+        QCOMPARE(email->text(), QStringLiteral("a@b.example"));
+    }
+
+    // While an attempt runs Cancel stands where Upload was in the Tab order: after the
+    // description, before Close, so that Shift+Tab from Cancel never lands on Close.
+    void cancelTakesUploadsPlaceInTheTabOrder()
+    {
+        if (!CRASHREPORTER_UPLOAD_PROGRESS)
+            QSKIP("the upload blocks the window in this build");
+        const auto reporter = makeReporter();
+        auto *description = child<QTextEdit>(reporter.get(), "descriptionTextEdit");
+        auto *cancel = child<QPushButton>(reporter.get(), "cancelButton");
+        auto *close = child<QPushButton>(reporter.get(), "pushButtonClose");
+        MessageBoxCloser closer(60000);
+        startUploadByKeyboard(*reporter);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(reporter->focusWidget(), cancel);
+        QTest::keyClick(cancel, Qt::Key_Backtab);
+        QCOMPARE(reporter->focusWidget(), description);
+        QTest::keyClick(description, Qt::Key_Tab);
+        QCOMPARE(reporter->focusWidget(), cancel);
+        QTest::keyClick(cancel, Qt::Key_Tab);
+        QCOMPARE(reporter->focusWidget(), close);
+        QVERIFY(uploadRunning(*reporter));
+    }
+
+    // However Cancel is pressed, the attempt ends and the focus is on Upload, where the next
+    // Space starts the next attempt. A press right after Upload that is not the second half of
+    // a double click is taken once the double-click time has passed.
+    void cancelEndsTheAttemptAndUploadTakesTheFocus_data()
+    {
+        QTest::addColumn<CancelPress>("press");
+        QTest::addColumn<bool>("insideTheDoubleClickTime");
+        // clang-format off
+        QTest::newRow("Space on Cancel")               << CancelPress::SpaceOnCancel << false;
+        QTest::newRow("mouse click on Cancel")         << CancelPress::MouseClick    << false;
+        QTest::newRow("Space on Cancel, at once")      << CancelPress::SpaceOnCancel << true;
+        QTest::newRow("click() at once")               << CancelPress::Click         << true;
+        // clang-format on
+    }
+    void cancelEndsTheAttemptAndUploadTakesTheFocus()
+    {
+        if (!CRASHREPORTER_UPLOAD_PROGRESS)
+            QSKIP("the upload blocks the window in this build");
+        QFETCH(CancelPress, press);
+        QFETCH(bool, insideTheDoubleClickTime);
+        const auto reporter = makeReporter();
+        auto *upload = child<QPushButton>(reporter.get(), "uploadButton");
+        MessageBoxCloser closer(60000);
+        startUploadByKeyboard(*reporter);
+        if (QTest::currentTestFailed())
+            return;
+        if (!insideTheDoubleClickTime)
+            QTest::qWait(QApplication::doubleClickInterval());
+        pressCancel(*reporter, press);
+        QVERIFY2(waitUntil([&] { return upload->isVisible(); },
+                           QApplication::doubleClickInterval() + cancelMilliseconds +
+                               cancelMarginMilliseconds),
+                 "the cancel was dropped");
+        QCOMPARE(reporter->focusWidget(), upload);
+        QVERIFY(reporter->isVisible());
+        QCOMPARE(server->connectionCount(), 1);
+        QCOMPARE(closer.boxesSeen(), 0);
+    }
+
+    // The progress row does not widen the window: its room is there from the start.
+    void windowKeepsItsSizeAcrossAnAttempt()
+    {
+        if (!CRASHREPORTER_UPLOAD_PROGRESS)
+            QSKIP("the upload blocks the window in this build");
+        const auto reporter = makeReporter();
+        auto *upload = child<QPushButton>(reporter.get(), "uploadButton");
+        QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
+        QApplication::processEvents();
+        const QSize before = reporter->size();
+        MessageBoxCloser closer(60000);
+        startUpload(*reporter);
+        if (QTest::currentTestFailed())
+            return;
+        QApplication::processEvents();
+        QCOMPARE(reporter->size(), before);
+        QTest::qWait(QApplication::doubleClickInterval());
+        child<QPushButton>(reporter.get(), "cancelButton")->click();
+        QVERIFY(waitUntil([&] { return upload->isVisible(); },
+                          cancelMilliseconds + cancelMarginMilliseconds));
+        QApplication::processEvents();
+        QCOMPARE(reporter->size(), before);
     }
 
     // Once the whole body is out and the receiver takes its time to answer, the display is
