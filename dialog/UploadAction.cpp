@@ -255,9 +255,17 @@ void ZCrashReporter::backgroundUploadFinished()
     QWidget *const focus = focusWidget();
     if (!focus || focus == cancelButton)
         ui->uploadButton->setFocus();
-    uploadProgress->hide();
     cancelButton->hide();
-    showOutcome(backgroundUpload->outcome());
+    const UploadOutcome &outcome = backgroundUpload->outcome();
+    const UploadProgress &progress = backgroundUpload->progress();
+    // The server may have stored a body that went out whole before the cancel; the user is
+    // told so, since a report kept for later would then reach it twice.
+    if (outcome.failure.kind == FailureKind::Cancelled && progress.bodyBytes > 0 &&
+        progress.sentBytes >= progress.bodyBytes)
+        uploadProgress->setFormat(tr("Cancelled; the report may already have arrived"));
+    else
+        uploadProgress->hide();
+    showOutcome(outcome);
 }
 
 void ZCrashReporter::cancelUploadForClose()

@@ -275,6 +275,7 @@ private slots:
         qInfo("the cancel took %lld ms", static_cast<long long>(took));
         QVERIFY(upload->isEnabled());
         QVERIFY(!cancel->isVisible());
+        QVERIFY(!progress->isVisible());
         QTest::qWait(200);
         QCOMPARE(closer.boxesSeen(), 0);
         QVERIFY(!checkpointWritten());
@@ -622,27 +623,48 @@ private slots:
     }
 
     // Once the whole body is out and the receiver takes its time to answer, the display is
-    // full and says that the server has the word.
-    void displayIsFullWhileTheServerAnswers()
+    // full and says that the server has the word. A cancel then may come after the server
+    // stored the report: the display stays and says so, rather than leaving the user to think
+    // nothing went.
+    void displayWhileTheServerAnswers_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("answered") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void displayWhileTheServerAnswers()
     {
         if (!CRASHREPORTER_UPLOAD_PROGRESS)
             QSKIP("the upload blocks the window in this build");
+        QFETCH(bool, cancelled);
         // Read at once, answered one byte every 100 ms: some seven seconds of waiting, long
         // enough for a loaded machine to show the full display before the answer is whole.
         server->setScript(
             ScriptedHttpServer::Script::trickle(ScriptedHttpServer::reply(200, thanks), 100));
         const auto reporter = makeReporter();
         auto *progress = child<QProgressBar>(reporter.get(), "uploadProgress");
+        auto *upload = child<QPushButton>(reporter.get(), "uploadButton");
         MessageBoxCloser closer(60000);
-        child<QPushButton>(reporter.get(), "uploadButton")->click();
+        upload->click();
         QVERIFY(uploadRunning(*reporter));
         QVERIFY2(waitUntil([&] { return progress->value() == progress->maximum(); }, 20000),
                  qPrintable(QString::number(progress->value())));
         QVERIFY(uploadRunning(*reporter));
         QCOMPARE(progress->text(), QStringLiteral("Waiting for the server"));
-        QVERIFY(waitUntil([&] { return closer.seen().has_value(); }, 60000));
-        QCOMPARE(closer.seen()->icon, QMessageBox::Information);
-        QCOMPARE(closer.seen()->text, QString::fromStdString(thanks));
+        if (!cancelled) {
+            QVERIFY(waitUntil([&] { return closer.seen().has_value(); }, 60000));
+            QCOMPARE(closer.seen()->icon, QMessageBox::Information);
+            QCOMPARE(closer.seen()->text, QString::fromStdString(thanks));
+            return;
+        }
+        QTest::qWait(QApplication::doubleClickInterval());
+        child<QPushButton>(reporter.get(), "cancelButton")->click();
+        QVERIFY(waitUntil([&] { return upload->isVisible(); },
+                          cancelMilliseconds + cancelMarginMilliseconds));
+        QVERIFY(progress->isVisible());
+        QCOMPARE(progress->text(),
+                 QStringLiteral("Cancelled; the report may already have arrived"));
+        QCOMPARE(closer.boxesSeen(), 0);
     }
 };
 
