@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSizePolicy>
 #include <QTimer>
 
 #include <cstdio>
@@ -167,6 +168,14 @@ void ZCrashReporter::addUploadProgress()
     // Upload's place there as it does on the screen.
     QWidget::setTabOrder(ui->uploadButton, cancelButton);
     QWidget::setTabOrder(cancelButton, ui->pushButtonClose);
+    // Their room is kept from the start: shown later, they would widen a window that the
+    // buttons' row was the widest part of, and it would stay so.
+    for (QWidget *const keptRoom :
+         {static_cast<QWidget *>(cancelButton), static_cast<QWidget *>(uploadProgress)}) {
+        QSizePolicy policy = keptRoom->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        keptRoom->setSizePolicy(policy);
+    }
 
     progressTimer = new QTimer(this);
     progressTimer->setInterval(progressIntervalMilliseconds);

@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -87,6 +88,20 @@ protected:
         return false;
     }
 };
+
+// The layout under top that holds widget itself, or null.
+QLayout *layoutHolding(QLayout *top, QWidget *widget)
+{
+    if (top->indexOf(widget) >= 0)
+        return top;
+    for (int index = 0; index < top->count(); ++index) {
+        if (QLayout *inner = top->itemAt(index)->layout()) {
+            if (QLayout *holding = layoutHolding(inner, widget))
+                return holding;
+        }
+    }
+    return nullptr;
+}
 
 // Runs the event loop until done() holds or the time is up; true when done() ended it.
 template <typename Done> bool waitUntil(Done done, int milliseconds)
@@ -598,21 +613,30 @@ private slots:
         QCOMPARE(closer.boxesSeen(), 0);
     }
 
-    // The progress row does not widen the window: its room is there from the start.
+    // The progress row does not widen the window: its room is there from the start. Where
+    // the other rows leave the window no wider than the buttons' row, a row that needs more
+    // during an attempt widens the window for good.
     void windowKeepsItsSizeAcrossAnAttempt()
     {
         if (!CRASHREPORTER_UPLOAD_PROGRESS)
             QSKIP("the upload blocks the window in this build");
         const auto reporter = makeReporter();
         auto *upload = child<QPushButton>(reporter.get(), "uploadButton");
+        QLayout *const buttons = layoutHolding(reporter->layout(), upload);
+        QVERIFY(buttons);
         QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
         QApplication::processEvents();
         const QSize before = reporter->size();
+        const int buttonsWidthBefore = buttons->minimumSize().width();
         MessageBoxCloser closer(60000);
         startUpload(*reporter);
         if (QTest::currentTestFailed())
             return;
         QApplication::processEvents();
+        QVERIFY2(buttons->minimumSize().width() <= buttonsWidthBefore,
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg(buttons->minimumSize().width())
+                                .arg(buttonsWidthBefore)));
         QCOMPARE(reporter->size(), before);
         QTest::qWait(QApplication::doubleClickInterval());
         child<QPushButton>(reporter.get(), "cancelButton")->click();
