@@ -4,6 +4,7 @@
 #include "BackgroundUpload.h"
 #include "BuildSettings.h"
 #include "CollectorForm.h"
+#include "DialogLanguage.h"
 #include "ReportIdReader.h"
 #include "ReportPath.h"
 #include "ui_ZCrashReporter.h"
@@ -133,6 +134,7 @@ void ZCrashReporter::addUploadProgress()
     uploadProgress = new QProgressBar(this);
     uploadProgress->setObjectName(QStringLiteral("uploadProgress"));
     uploadProgress->setRange(0, progressSteps);
+    progressLocale = dialogLocale(language);
     uploadProgress->hide();
 
     // Return must not reach it: held down or pressed again it would end the attempt that the
@@ -247,12 +249,11 @@ void ZCrashReporter::showUploadProgress()
         return;
     }
     uploadProgress->setValue(static_cast<int>(sent * progressSteps / total));
-    const QLocale locale;
-    uploadProgress->setFormat(sent < total
-                                  ? tr("%1 of %2 sent")
-                                        .arg(locale.formattedDataSize(static_cast<qint64>(sent)),
-                                             locale.formattedDataSize(static_cast<qint64>(total)))
-                                  : tr("Waiting for the server"));
+    uploadProgress->setFormat(
+        sent < total ? tr("%1 of %2 sent")
+                           .arg(progressLocale.formattedDataSize(static_cast<qint64>(sent)),
+                                progressLocale.formattedDataSize(static_cast<qint64>(total)))
+                     : tr("Waiting for the server"));
 }
 
 void ZCrashReporter::backgroundUploadFinished()

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QString>
 
 class BackgroundUpload;
@@ -84,6 +85,7 @@ private:
     QPushButton *cancelButton = nullptr;
     QTimer *progressTimer = nullptr;
     QElapsedTimer uploadStarted;
+    QLocale progressLocale;           // the dialog's language, for the numbers of the progress
     bool doubleClickOnCancel = false; // since the attempt began
     bool closing = false;             // the dialog is going: the outcome of an attempt shows no box
 };

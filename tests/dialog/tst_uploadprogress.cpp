@@ -5,6 +5,7 @@
 // cancel; without it the dialog runs no event loop until the dispatch has returned.
 #include "BackgroundUpload.h"
 #include "BuildSettings.h"
+#include "DialogLanguage.h"
 #include "MessageBoxCloser.h"
 #include "OwnPendingStore.h"
 #include "QtTestFiles.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -152,9 +154,10 @@ private:
         return work->filePath(QStringLiteral("dumps")) + QLatin1Char('/') + dumpName + ".dmp";
     }
 
-    std::unique_ptr<ZCrashReporter> makeReporter()
+    std::unique_ptr<ZCrashReporter> makeReporter(const QString &language = QStringLiteral("en"))
     {
         ReporterArguments arguments;
+        arguments.language = language;
         arguments.dumpDirectory = work->filePath(QStringLiteral("dumps"));
         arguments.dumpName = dumpName;
         arguments.uploadTarget = uploadTargetAt(server->url("/upload.php"));
@@ -644,6 +647,35 @@ private slots:
                           cancelMilliseconds + cancelMarginMilliseconds));
         QApplication::processEvents();
         QCOMPARE(reporter->size(), before);
+    }
+
+    // The numbers of the progress follow the dialog's language, as its words do: a decimal
+    // comma in German and French. Run by the build with their catalogues.
+    void progressTextInTheDialogsLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("German") << "de"
+                                << R"(^\d+,\d\d\s\S+ von 5,0\d\s\S+ gesendet$)";
+        QTest::newRow("French") << "fr"
+                                << R"(^\d+,\d\d\s\S+ sur 5,0\d\s\S+ envoyés$)";
+    }
+    void progressTextInTheDialogsLanguage()
+    {
+        if (!CRASHREPORTER_UPLOAD_PROGRESS)
+            QSKIP("the upload blocks the window in this build");
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        const DialogLanguage dialogLanguage(language);
+        if (dialogLanguage.catalogue() != language)
+            QSKIP("this build holds no catalogue for the language");
+        const auto reporter = makeReporter(language);
+        MessageBoxCloser closer(60000);
+        startUpload(*reporter);
+        if (QTest::currentTestFailed())
+            return;
+        const QString shown = child<QProgressBar>(reporter.get(), "uploadProgress")->text();
+        QVERIFY2(QRegularExpression(text).match(shown).hasMatch(), qPrintable(shown));
     }
 
     // Once the whole body is out and the receiver takes its time to answer, the display is
