@@ -51,6 +51,12 @@ QStringList builtInCatalogues()
     return codes;
 }
 
+QLocale dialogLocale(const QString &language)
+{
+    const QString code = matchingCatalogue(language, builtInCatalogues());
+    return code.isEmpty() ? QLocale(QLocale::English) : QLocale(code);
+}
+
 DialogLanguage::DialogLanguage(const QString &language)
 {
     const QString code = matchingCatalogue(language, builtInCatalogues());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTranslator>
@@ -13,6 +14,10 @@ QString matchingCatalogue(const QString &language, const QStringList &available)
 
 /// The codes of the catalogues compiled into the program; none unless the build asked for them.
 QStringList builtInCatalogues();
+
+/// The locale whose numbers go with the texts language shows: that of its built-in catalogue,
+/// English with the source texts.
+QLocale dialogLocale(const QString &language);
 
 /// Puts the built-in catalogue that matches language in front of the texts for as long as it
 /// lives; with no match nothing is installed and the source texts are shown.

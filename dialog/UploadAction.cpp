@@ -4,6 +4,7 @@
 #include "BackgroundUpload.h"
 #include "BuildSettings.h"
 #include "CollectorForm.h"
+#include "DialogLanguage.h"
 #include "ReportIdReader.h"
 #include "ReportPath.h"
 #include "ui_ZCrashReporter.h"
@@ -11,10 +12,12 @@
 #include <Submission.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSizePolicy>
 #include <QTimer>
 
 #include <cstdio>
@@ -131,6 +134,7 @@ void ZCrashReporter::addUploadProgress()
     uploadProgress = new QProgressBar(this);
     uploadProgress->setObjectName(QStringLiteral("uploadProgress"));
     uploadProgress->setRange(0, progressSteps);
+    progressLocale = dialogLocale(language);
     uploadProgress->hide();
 
     // Return must not reach it: held down or pressed again it would end the attempt that the
@@ -139,25 +143,68 @@ void ZCrashReporter::addUploadProgress()
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setAutoDefault(false);
     cancelButton->hide();
+    cancelButton->installEventFilter(this);
     connect(cancelButton, &QPushButton::clicked, this, [this] {
-        // The second click of a double click on Upload lands here: one attempt, not cancelled.
-        if (uploadStarted.elapsed() < QApplication::doubleClickInterval())
+        const qint64 early = QApplication::doubleClickInterval() - uploadStarted.elapsed();
+        if (early <= 0) {
+            cancelBackgroundUpload();
             return;
-        // Disabled with the focus, Cancel would hand it on to Close, where the next Space would
-        // end the dialog; it waits nowhere until the attempt has ended and Upload takes it.
-        if (focusWidget() == cancelButton)
-            cancelButton->clearFocus();
-        cancelButton->setEnabled(false);
-        backgroundUpload->cancel();
+        }
+        // The second click of a double click on Upload lands here: one attempt, not cancelled.
+        if (doubleClickOnCancel)
+            return;
+        // Any other press this early is meant: it is taken once the time is over, for this
+        // attempt only, not for one started after this one ended.
+        QTimer::singleShot(static_cast<int>(early), cancelButton,
+                           [this, attempt = uploadStarted.msecsSinceReference()] {
+                               if (backgroundUpload->isRunning() &&
+                                   uploadStarted.msecsSinceReference() == attempt)
+                                   cancelBackgroundUpload();
+                           });
     });
 
     const int at = ui->horizontalLayout->indexOf(ui->uploadButton);
     ui->horizontalLayout->insertWidget(at + 1, cancelButton);
     ui->horizontalLayout->insertWidget(at + 2, uploadProgress, 1);
+    // Created after the form, Cancel would come last in the Tab order, after Close; it takes
+    // Upload's place there as it does on the screen.
+    QWidget::setTabOrder(ui->uploadButton, cancelButton);
+    QWidget::setTabOrder(cancelButton, ui->pushButtonClose);
+    // Their room is kept from the start: shown later, they would widen a window that the
+    // buttons' row was the widest part of, and it would stay so.
+    for (QWidget *const keptRoom :
+         {static_cast<QWidget *>(cancelButton), static_cast<QWidget *>(uploadProgress)}) {
+        QSizePolicy policy = keptRoom->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        keptRoom->setSizePolicy(policy);
+    }
 
     progressTimer = new QTimer(this);
     progressTimer->setInterval(progressIntervalMilliseconds);
     connect(progressTimer, &QTimer::timeout, this, &ZCrashReporter::showUploadProgress);
+}
+
+bool ZCrashReporter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cancelButton && event->type() == QEvent::MouseButtonDblClick)
+        doubleClickOnCancel = true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void ZCrashReporter::cancelBackgroundUpload()
+{
+    // Disabled with the focus, Cancel would hand it on to Close, where the next Space would
+    // end the dialog; it waits nowhere until the attempt has ended and Upload takes it.
+    if (focusWidget() == cancelButton)
+        cancelButton->clearFocus();
+    cancelButton->setEnabled(false);
+    backgroundUpload->cancel();
+}
+
+void ZCrashReporter::setFormEditable(bool editable)
+{
+    ui->lineEditEmail->setReadOnly(!editable);
+    ui->descriptionTextEdit->setReadOnly(!editable);
 }
 
 void ZCrashReporter::startBackgroundUpload(FormMap textFields, FormMap fileFields)
@@ -170,6 +217,9 @@ void ZCrashReporter::startBackgroundUpload(FormMap textFields, FormMap fileField
         return dispatchReport(target, transfer, textFields, fileFields);
     });
     uploadStarted.start();
+    doubleClickOnCancel = false;
+    // The attempt sends what the boxes held when it began; what is typed now would be lost.
+    setFormEditable(false);
     cancelButton->setEnabled(true);
     cancelButton->show();
     // Hidden alone, Upload would keep the focus of a window that is not the active one (no
@@ -199,25 +249,33 @@ void ZCrashReporter::showUploadProgress()
         return;
     }
     uploadProgress->setValue(static_cast<int>(sent * progressSteps / total));
-    const QLocale locale;
-    uploadProgress->setFormat(sent < total
-                                  ? tr("%1 of %2 sent")
-                                        .arg(locale.formattedDataSize(static_cast<qint64>(sent)),
-                                             locale.formattedDataSize(static_cast<qint64>(total)))
-                                  : tr("Waiting for the server"));
+    uploadProgress->setFormat(
+        sent < total ? tr("%1 of %2 sent")
+                           .arg(progressLocale.formattedDataSize(static_cast<qint64>(sent)),
+                                progressLocale.formattedDataSize(static_cast<qint64>(total)))
+                     : tr("Waiting for the server"));
 }
 
 void ZCrashReporter::backgroundUploadFinished()
 {
     progressTimer->stop();
+    setFormEditable(true);
     ui->uploadButton->setEnabled(true);
     ui->uploadButton->show();
     QWidget *const focus = focusWidget();
     if (!focus || focus == cancelButton)
         ui->uploadButton->setFocus();
-    uploadProgress->hide();
     cancelButton->hide();
-    showOutcome(backgroundUpload->outcome());
+    const UploadOutcome &outcome = backgroundUpload->outcome();
+    const UploadProgress &progress = backgroundUpload->progress();
+    // The server may have stored a body that went out whole before the cancel; the user is
+    // told so, since a report kept for later would then reach it twice.
+    if (outcome.failure.kind == FailureKind::Cancelled && progress.bodyBytes > 0 &&
+        progress.sentBytes >= progress.bodyBytes)
+        uploadProgress->setFormat(tr("Cancelled; the report may already have arrived"));
+    else
+        uploadProgress->hide();
+    showOutcome(outcome);
 }
 
 void ZCrashReporter::cancelUploadForClose()

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QString>
 
 class BackgroundUpload;
@@ -55,6 +56,11 @@ private:
     /// The progress display and Cancel of a build with CRASHREPORTER_UPLOAD_PROGRESS.
     void addUploadProgress();
     void startBackgroundUpload(FormMap textFields, FormMap fileFields);
+    /// Notes a double click on Cancel, the second half of one on Upload.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void cancelBackgroundUpload();
+    /// The e-mail and description boxes take typing, or only show their text.
+    void setFormEditable(bool editable);
     void showUploadProgress();
     void backgroundUploadFinished();
     void cancelUploadForClose();
@@ -79,5 +85,7 @@ private:
     QPushButton *cancelButton = nullptr;
     QTimer *progressTimer = nullptr;
     QElapsedTimer uploadStarted;
-    bool closing = false; // the dialog is going: the outcome of an attempt shows no box
+    QLocale progressLocale;           // the dialog's language, for the numbers of the progress
+    bool doubleClickOnCancel = false; // since the attempt began
+    bool closing = false;             // the dialog is going: the outcome of an attempt shows no box
 };

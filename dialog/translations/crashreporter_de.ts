@@ -82,5 +82,9 @@ Der Bericht enthält nur technische Angaben zur Laufzeitumgebung und interne Det
         <source>Waiting for the server</source>
         <translation>Warten auf den Server</translation>
     </message>
+    <message>
+        <source>Cancelled; the report may already have arrived</source>
+        <translation>Abgebrochen; der Bericht ist womöglich schon angekommen</translation>
+    </message>
 </context>
 </TS>

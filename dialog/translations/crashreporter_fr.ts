@@ -82,5 +82,9 @@ Le rapport contient uniquement des informations techniques sur l&apos;environnem
         <source>Waiting for the server</source>
         <translation>En attente du serveur</translation>
     </message>
+    <message>
+        <source>Cancelled; the report may already have arrived</source>
+        <translation>Annulé ; le rapport est peut-être déjà arrivé</translation>
+    </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 // cancel; without it the dialog runs no event loop until the dispatch has returned.
 #include "BackgroundUpload.h"
 #include "BuildSettings.h"
+#include "DialogLanguage.h"
 #include "MessageBoxCloser.h"
 #include "OwnPendingStore.h"
 #include "QtTestFiles.h"
@@ -26,11 +27,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <atomic>
@@ -87,6 +91,20 @@ protected:
     }
 };
 
+// The layout under top that holds widget itself, or null.
+QLayout *layoutHolding(QLayout *top, QWidget *widget)
+{
+    if (top->indexOf(widget) >= 0)
+        return top;
+    for (int index = 0; index < top->count(); ++index) {
+        if (QLayout *inner = top->itemAt(index)->layout()) {
+            if (QLayout *holding = layoutHolding(inner, widget))
+                return holding;
+        }
+    }
+    return nullptr;
+}
+
 // Runs the event loop until done() holds or the time is up; true when done() ended it.
 template <typename Done> bool waitUntil(Done done, int milliseconds)
 {
@@ -108,9 +126,18 @@ enum class SecondPress
     ClickedSignal, // the button's signal itself, which reaches the slot past any button state
 };
 
+// The ways a user presses Cancel.
+enum class CancelPress
+{
+    SpaceOnCancel,
+    MouseClick,
+    Click, // click(), as a mnemonic or an accessibility tool makes it
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(SecondPress)
+Q_DECLARE_METATYPE(CancelPress)
 
 class UploadProgressTest : public QObject
 {
@@ -127,9 +154,10 @@ private:
         return work->filePath(QStringLiteral("dumps")) + QLatin1Char('/') + dumpName + ".dmp";
     }
 
-    std::unique_ptr<ZCrashReporter> makeReporter()
+    std::unique_ptr<ZCrashReporter> makeReporter(const QString &language = QStringLiteral("en"))
     {
         ReporterArguments arguments;
+        arguments.language = language;
         arguments.dumpDirectory = work->filePath(QStringLiteral("dumps"));
         arguments.dumpName = dumpName;
         arguments.uploadTarget = uploadTargetAt(server->url("/upload.php"));
@@ -155,6 +183,34 @@ private:
         QVERIFY(uploadRunning(reporter));
         QVERIFY(waitUntil([&] { return progress->value() > 0; }, 10000));
         QVERIFY(progress->value() < progress->maximum());
+    }
+
+    // Starts an attempt by Space on Upload in the active window, so that the focus is on Cancel.
+    static void startUploadByKeyboard(ZCrashReporter &reporter)
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(&reporter));
+        reporter.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&reporter));
+        auto *upload = child<QPushButton>(&reporter, "uploadButton");
+        upload->setFocus();
+        QTest::keyClick(upload, Qt::Key_Space);
+        QVERIFY(uploadRunning(reporter));
+    }
+
+    static void pressCancel(ZCrashReporter &reporter, CancelPress press)
+    {
+        auto *cancel = child<QPushButton>(&reporter, "cancelButton");
+        switch (press) {
+        case CancelPress::SpaceOnCancel:
+            QTest::keyClick(cancel, Qt::Key_Space);
+            break;
+        case CancelPress::MouseClick:
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            break;
+        case CancelPress::Click:
+            cancel->click();
+            break;
+        }
     }
 
     static bool checkpointWritten() { return QFile::exists(QStringLiteral("checkpoint")); }
@@ -237,6 +293,7 @@ private slots:
         qInfo("the cancel took %lld ms", static_cast<long long>(took));
         QVERIFY(upload->isEnabled());
         QVERIFY(!cancel->isVisible());
+        QVERIFY(!progress->isVisible());
         QTest::qWait(200);
         QCOMPARE(closer.boxesSeen(), 0);
         QVERIFY(!checkpointWritten());
@@ -467,28 +524,203 @@ private slots:
         QCOMPARE(closer.boxesSeen(), 0);
     }
 
-    // Once the whole body is out and the receiver takes its time to answer, the display is
-    // full and says that the server has the word.
-    void displayIsFullWhileTheServerAnswers()
+    // Text typed while an attempt runs would be shown but never sent: the boxes are read-only
+    // until the attempt has ended, and editable again afterwards.
+    void fieldsAreReadOnlyDuringAnAttempt()
     {
         if (!CRASHREPORTER_UPLOAD_PROGRESS)
             QSKIP("the upload blocks the window in this build");
+        const auto reporter = makeReporter();
+        auto *email = child<QLineEdit>(reporter.get(), "lineEditEmail");
+        auto *description = child<QTextEdit>(reporter.get(), "descriptionTextEdit");
+        auto *upload = child<QPushButton>(reporter.get(), "uploadButton");
+        MessageBoxCloser closer(60000);
+        startUpload(*reporter);
+        if (QTest::currentTestFailed())
+            return;
+        const QString descriptionBefore = description->toPlainText();
+        QTest::keyClicks(email, QStringLiteral("late"));
+        QTest::keyClicks(description, QStringLiteral("late"));
+        QCOMPARE(email->text(), QString());
+        QCOMPARE(description->toPlainText(), descriptionBefore);
+        QTest::qWait(QApplication::doubleClickInterval());
+        child<QPushButton>(reporter.get(), "cancelButton")->click();
+        QVERIFY(waitUntil([&] { return upload->isVisible(); },
+                          cancelMilliseconds + cancelMarginMilliseconds));
+        QVERIFY(!email->isReadOnly());
+        QVERIFY(!description->isReadOnly());
+        QTest::keyClicks(email, QStringLiteral("a@b.example"));
+        QCOMPARE(email->text(), QStringLiteral("a@b.example"));
+    }
+
+    // While an attempt runs Cancel stands where Upload was in the Tab order: after the
+    // description, before Close, so that Shift+Tab from Cancel never lands on Close.
+    void cancelTakesUploadsPlaceInTheTabOrder()
+    {
+        if (!CRASHREPORTER_UPLOAD_PROGRESS)
+            QSKIP("the upload blocks the window in this build");
+        const auto reporter = makeReporter();
+        auto *description = child<QTextEdit>(reporter.get(), "descriptionTextEdit");
+        auto *cancel = child<QPushButton>(reporter.get(), "cancelButton");
+        auto *close = child<QPushButton>(reporter.get(), "pushButtonClose");
+        MessageBoxCloser closer(60000);
+        startUploadByKeyboard(*reporter);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(reporter->focusWidget(), cancel);
+        QTest::keyClick(cancel, Qt::Key_Backtab);
+        QCOMPARE(reporter->focusWidget(), description);
+        QTest::keyClick(description, Qt::Key_Tab);
+        QCOMPARE(reporter->focusWidget(), cancel);
+        QTest::keyClick(cancel, Qt::Key_Tab);
+        QCOMPARE(reporter->focusWidget(), close);
+        QVERIFY(uploadRunning(*reporter));
+    }
+
+    // However Cancel is pressed, the attempt ends and the focus is on Upload, where the next
+    // Space starts the next attempt. A press right after Upload that is not the second half of
+    // a double click is taken once the double-click time has passed.
+    void cancelEndsTheAttemptAndUploadTakesTheFocus_data()
+    {
+        QTest::addColumn<CancelPress>("press");
+        QTest::addColumn<bool>("insideTheDoubleClickTime");
+        // clang-format off
+        QTest::newRow("Space on Cancel")               << CancelPress::SpaceOnCancel << false;
+        QTest::newRow("mouse click on Cancel")         << CancelPress::MouseClick    << false;
+        QTest::newRow("Space on Cancel, at once")      << CancelPress::SpaceOnCancel << true;
+        QTest::newRow("click() at once")               << CancelPress::Click         << true;
+        // clang-format on
+    }
+    void cancelEndsTheAttemptAndUploadTakesTheFocus()
+    {
+        if (!CRASHREPORTER_UPLOAD_PROGRESS)
+            QSKIP("the upload blocks the window in this build");
+        QFETCH(CancelPress, press);
+        QFETCH(bool, insideTheDoubleClickTime);
+        const auto reporter = makeReporter();
+        auto *upload = child<QPushButton>(reporter.get(), "uploadButton");
+        MessageBoxCloser closer(60000);
+        startUploadByKeyboard(*reporter);
+        if (QTest::currentTestFailed())
+            return;
+        if (!insideTheDoubleClickTime)
+            QTest::qWait(QApplication::doubleClickInterval());
+        pressCancel(*reporter, press);
+        QVERIFY2(waitUntil([&] { return upload->isVisible(); },
+                           QApplication::doubleClickInterval() + cancelMilliseconds +
+                               cancelMarginMilliseconds),
+                 "the cancel was dropped");
+        QCOMPARE(reporter->focusWidget(), upload);
+        QVERIFY(reporter->isVisible());
+        QCOMPARE(server->connectionCount(), 1);
+        QCOMPARE(closer.boxesSeen(), 0);
+    }
+
+    // The progress row does not widen the window: its room is there from the start. Where
+    // the other rows leave the window no wider than the buttons' row, a row that needs more
+    // during an attempt widens the window for good.
+    void windowKeepsItsSizeAcrossAnAttempt()
+    {
+        if (!CRASHREPORTER_UPLOAD_PROGRESS)
+            QSKIP("the upload blocks the window in this build");
+        const auto reporter = makeReporter();
+        auto *upload = child<QPushButton>(reporter.get(), "uploadButton");
+        QLayout *const buttons = layoutHolding(reporter->layout(), upload);
+        QVERIFY(buttons);
+        QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
+        QApplication::processEvents();
+        const QSize before = reporter->size();
+        const int buttonsWidthBefore = buttons->minimumSize().width();
+        MessageBoxCloser closer(60000);
+        startUpload(*reporter);
+        if (QTest::currentTestFailed())
+            return;
+        QApplication::processEvents();
+        QVERIFY2(buttons->minimumSize().width() <= buttonsWidthBefore,
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg(buttons->minimumSize().width())
+                                .arg(buttonsWidthBefore)));
+        QCOMPARE(reporter->size(), before);
+        QTest::qWait(QApplication::doubleClickInterval());
+        child<QPushButton>(reporter.get(), "cancelButton")->click();
+        QVERIFY(waitUntil([&] { return upload->isVisible(); },
+                          cancelMilliseconds + cancelMarginMilliseconds));
+        QApplication::processEvents();
+        QCOMPARE(reporter->size(), before);
+    }
+
+    // The numbers of the progress follow the dialog's language, as its words do: a decimal
+    // comma in German and French. Run by the build with their catalogues.
+    void progressTextInTheDialogsLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("German") << "de"
+                                << R"(^\d+,\d\d\s\S+ von 5,0\d\s\S+ gesendet$)";
+        QTest::newRow("French") << "fr"
+                                << R"(^\d+,\d\d\s\S+ sur 5,0\d\s\S+ envoyés$)";
+    }
+    void progressTextInTheDialogsLanguage()
+    {
+        if (!CRASHREPORTER_UPLOAD_PROGRESS)
+            QSKIP("the upload blocks the window in this build");
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        const DialogLanguage dialogLanguage(language);
+        if (dialogLanguage.catalogue() != language)
+            QSKIP("this build holds no catalogue for the language");
+        const auto reporter = makeReporter(language);
+        MessageBoxCloser closer(60000);
+        startUpload(*reporter);
+        if (QTest::currentTestFailed())
+            return;
+        const QString shown = child<QProgressBar>(reporter.get(), "uploadProgress")->text();
+        QVERIFY2(QRegularExpression(text).match(shown).hasMatch(), qPrintable(shown));
+    }
+
+    // Once the whole body is out and the receiver takes its time to answer, the display is
+    // full and says that the server has the word. A cancel then may come after the server
+    // stored the report: the display stays and says so, rather than leaving the user to think
+    // nothing went.
+    void displayWhileTheServerAnswers_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("answered") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void displayWhileTheServerAnswers()
+    {
+        if (!CRASHREPORTER_UPLOAD_PROGRESS)
+            QSKIP("the upload blocks the window in this build");
+        QFETCH(bool, cancelled);
         // Read at once, answered one byte every 100 ms: some seven seconds of waiting, long
         // enough for a loaded machine to show the full display before the answer is whole.
         server->setScript(
             ScriptedHttpServer::Script::trickle(ScriptedHttpServer::reply(200, thanks), 100));
         const auto reporter = makeReporter();
         auto *progress = child<QProgressBar>(reporter.get(), "uploadProgress");
+        auto *upload = child<QPushButton>(reporter.get(), "uploadButton");
         MessageBoxCloser closer(60000);
-        child<QPushButton>(reporter.get(), "uploadButton")->click();
+        upload->click();
         QVERIFY(uploadRunning(*reporter));
         QVERIFY2(waitUntil([&] { return progress->value() == progress->maximum(); }, 20000),
                  qPrintable(QString::number(progress->value())));
         QVERIFY(uploadRunning(*reporter));
         QCOMPARE(progress->text(), QStringLiteral("Waiting for the server"));
-        QVERIFY(waitUntil([&] { return closer.seen().has_value(); }, 60000));
-        QCOMPARE(closer.seen()->icon, QMessageBox::Information);
-        QCOMPARE(closer.seen()->text, QString::fromStdString(thanks));
+        if (!cancelled) {
+            QVERIFY(waitUntil([&] { return closer.seen().has_value(); }, 60000));
+            QCOMPARE(closer.seen()->icon, QMessageBox::Information);
+            QCOMPARE(closer.seen()->text, QString::fromStdString(thanks));
+            return;
+        }
+        QTest::qWait(QApplication::doubleClickInterval());
+        child<QPushButton>(reporter.get(), "cancelButton")->click();
+        QVERIFY(waitUntil([&] { return upload->isVisible(); },
+                          cancelMilliseconds + cancelMarginMilliseconds));
+        QVERIFY(progress->isVisible());
+        QCOMPARE(progress->text(),
+                 QStringLiteral("Cancelled; the report may already have arrived"));
+        QCOMPARE(closer.boxesSeen(), 0);
     }
 };
 
