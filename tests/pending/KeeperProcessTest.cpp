@@ -89,9 +89,16 @@ TEST_P(KilledKeeper, LeavesTheOldStateOrTheNew)
     PendingStore store = fixture.store();
     const std::vector<PendingReport> reports = store.list();
     ASSERT_EQ(reports.size(), row.kept ? 2u : 1u);
-    EXPECT_EQ(reports[0].record.textFields[0].second, "me@example.org\nearlier");
+    // Both were kept within a second or so: the listing's order between them is not the
+    // order of keeping, so the earlier report is found by its words.
+    const auto earlier =
+        std::find_if(reports.begin(), reports.end(), [](const PendingReport &report) {
+            return report.record.textFields[0].second == "me@example.org\nearlier";
+        });
+    ASSERT_NE(earlier, reports.end());
     if (row.kept) {
-        EXPECT_EQ(readFile(store.dumpPath(reports[1].id)), bytes);
+        const PendingReport &kept = reports[earlier == reports.begin() ? 1 : 0];
+        EXPECT_EQ(readFile(store.dumpPath(kept.id)), bytes);
     }
     EXPECT_EQ(fileExists(original), row.originalStays);
     if (row.originalStays) {
