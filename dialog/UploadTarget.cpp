@@ -6,5 +6,7 @@
 UploadTarget UploadTarget::builtIn()
 {
     // Fixed by design: the working directory's checkpoint, unlocked (docs/design-choices.md).
-    return {CRASHREPORTER_REPORT_URL, u"checkpoint", TransferOptions{}};
+    TransferOptions transfer;
+    transfer.bodyLimitBytes = CRASHREPORTER_MAX_UPLOAD_BYTES;
+    return {CRASHREPORTER_REPORT_URL, u"checkpoint", transfer};
 }

@@ -14,6 +14,7 @@ struct UploadTarget
     TransferOptions transfer;
 
     /// The report URL fixed when the program was built and the file "checkpoint" in the
-    /// working directory, with the default time-outs.
+    /// working directory, with the default time-outs and the body limit the program was built
+    /// with (CRASHREPORTER_MAX_UPLOAD_MIB).
     static UploadTarget builtIn();
 };

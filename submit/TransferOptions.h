@@ -7,11 +7,9 @@
 
 struct UploadProgress;
 
-/// The body limit the program was built with (CRASHREPORTER_MAX_UPLOAD_MIB), 0 for none.
-std::uint64_t builtInBodyLimitBytes();
-
-/// How one HTTP exchange is carried out. The defaults are what the program uses; tests shorten
-/// the time-outs and the reply limit and trust their own certificate authority.
+/// How one HTTP exchange is carried out. The program uses the defaults but for the body limit,
+/// which its build sets; tests shorten the time-outs and the reply limit and trust their own
+/// certificate authority.
 struct TransferOptions
 {
     /// CA bundle file used to verify the server instead of the client's default bundle file
@@ -35,7 +33,7 @@ struct TransferOptions
     /// Longest request body sent, in bytes, as it goes out (compressed when it is): a collector
     /// refuses a larger one anyway, so a longer body fails as FailureKind::TooLarge before any
     /// connection is made. 0: no limit.
-    std::uint64_t bodyLimitBytes = builtInBodyLimitBytes();
+    std::uint64_t bodyLimitBytes = 0;
     /// Where the exchange tells how far the body has gone and learns that it is to end;
     /// nullptr when nobody watches. It must outlive the exchange.
     UploadProgress *progress = nullptr;
