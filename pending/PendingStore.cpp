@@ -2,6 +2,7 @@
 #include "PendingStore.h"
 
 #include "DecimalNumber.h"
+#include "Platform.h"
 #include "StorePlatform.h"
 #include "UtcTime.h"
 
@@ -100,7 +101,7 @@ std::string PendingStore::path(const std::string &leaf) const
 
 std::string PendingStore::temporaryFor(const std::string &leaf) const
 {
-    return path(leaf + std::string(temporaryMarker) + std::to_string(storePlatform::processId()));
+    return path(leaf + std::string(temporaryMarker) + std::to_string(platform::processId()));
 }
 
 std::string PendingStore::dumpPath(const std::string &id) const
@@ -123,7 +124,7 @@ std::string PendingStore::newId() const
     stamp.erase(
         std::remove_if(stamp.begin(), stamp.end(), [](char c) { return c == '-' || c == ':'; }),
         stamp.end());
-    const std::string prefix = stamp + "-" + std::to_string(storePlatform::processId()) + "-";
+    const std::string prefix = stamp + "-" + std::to_string(platform::processId()) + "-";
     // A number of this process's that an earlier process of the same number left is skipped.
     for (;;) {
         std::string id = prefix + std::to_string(serial++);
@@ -221,7 +222,7 @@ std::vector<PendingReport> PendingStore::list()
     std::string ignored;
     for (const std::string &name : storePlatform::folderFiles(folder_)) {
         if (const unsigned long writer = temporaryOwner(name)) {
-            if (writer != storePlatform::processId() && storePlatform::processIsGone(writer))
+            if (writer != platform::processId() && platform::processHasEnded(writer))
                 static_cast<void>(storePlatform::removeFile(path(name), ignored));
         } else if (endsWith(name, recordSuffix)) {
             found[name.substr(0, name.size() - recordSuffix.size())].record = true;
@@ -234,8 +235,8 @@ std::vector<PendingReport> PendingStore::list()
         const std::string recordPath = path(id + std::string(recordSuffix));
         if (!parts.dump) {
             const unsigned long keeper = keeperOf(id);
-            if (keeper != storePlatform::processId() &&
-                (keeper == 0 || storePlatform::processIsGone(keeper)))
+            if (keeper != platform::processId() &&
+                (keeper == 0 || platform::processHasEnded(keeper)))
                 static_cast<void>(storePlatform::removeFile(recordPath, ignored));
             continue;
         }

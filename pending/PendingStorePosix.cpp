@@ -206,16 +206,6 @@ bool regularFileSize(const std::string &path, std::uint64_t &size)
     return true;
 }
 
-unsigned long processId()
-{
-    return static_cast<unsigned long>(::getpid());
-}
-
-bool processIsGone(unsigned long pid)
-{
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
 std::int64_t utcSeconds()
 {
     return static_cast<std::int64_t>(std::time(nullptr));

@@ -201,20 +201,6 @@ bool regularFileSize(const std::string &path, std::uint64_t &size)
     return true;
 }
 
-unsigned long processId()
-{
-    return GetCurrentProcessId();
-}
-
-bool processIsGone(unsigned long pid)
-{
-    const Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    if (!process)
-        return GetLastError() == ERROR_INVALID_PARAMETER; // no process of that number
-    DWORD code = 0;
-    return GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE;
-}
-
 std::int64_t utcSeconds()
 {
     FILETIME now;

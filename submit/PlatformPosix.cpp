@@ -122,9 +122,9 @@ void removeLeftoversOfGoneProcesses(const std::string &folder, const std::string
         return;
     while (const dirent *entry = ::readdir(dir.get())) {
         const unsigned long pid = temporaryNameOwner(entry->d_name, leaf);
-        if (pid == 0 || pid > INT_MAX || static_cast<pid_t>(pid) == ::getpid())
+        if (pid == 0 || pid > INT_MAX || pid == platform::processId())
             continue;
-        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        if (platform::processHasEnded(pid))
             ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
     }
 }
@@ -149,8 +149,7 @@ Replacement replaceBeside(const std::string &target, const struct stat *old,
 {
     static std::atomic<unsigned int> serial{0};
     removeLeftoversOfGoneProcesses(folderOf(target), leafOf(target));
-    const std::string temporary =
-        temporaryName(target, static_cast<unsigned long>(::getpid()), serial++);
+    const std::string temporary = temporaryName(target, platform::processId(), serial++);
     Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!fd)
         return Replacement::NotPossible;
@@ -254,6 +253,18 @@ bool writeTextFile(const std::u16string &path, const std::string &text)
     if (outcome != Replacement::NotPossible)
         return outcome == Replacement::Done;
     return rewriteInPlace(fd.get(), text);
+}
+
+unsigned long processId()
+{
+    return static_cast<unsigned long>(::getpid());
+}
+
+bool processHasEnded(unsigned long pid)
+{
+    if (pid > INT_MAX)
+        return true;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 int utcDayNumber()

@@ -133,15 +133,6 @@ std::u16string leafOf(const std::u16string &path)
     return at == std::u16string::npos ? path : path.substr(at + 1);
 }
 
-bool processHasEnded(DWORD pid)
-{
-    const Handle process = owned(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    if (!process)
-        return GetLastError() == ERROR_INVALID_PARAMETER; // no process has that number
-    DWORD code = 0;
-    return GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE;
-}
-
 /// A temporary file whose process is gone was left by a crash or a kill between creating and
 /// moving it, and nobody else will ever remove it.
 void removeLeftoversOfGoneProcesses(const std::u16string &folder, const std::u16string &leaf)
@@ -156,9 +147,9 @@ void removeLeftoversOfGoneProcesses(const std::u16string &folder, const std::u16
     do {
         const std::u16string name = reinterpret_cast<const char16_t *>(found.cFileName);
         const unsigned long pid = temporaryNameOwner(utf16ToUtf8(name), leafBytes);
-        if (pid == 0 || pid > MAXDWORD || pid == GetCurrentProcessId())
+        if (pid == 0 || pid > MAXDWORD || pid == platform::processId())
             continue;
-        if (processHasEnded(static_cast<DWORD>(pid)))
+        if (platform::processHasEnded(pid))
             DeleteFileW(wide(folder + name));
     } while (FindNextFileW(search.get(), &found));
 }
@@ -183,7 +174,7 @@ Replacement replaceBeside(const std::u16string &target, bool exists, const std::
     static std::atomic<unsigned int> serial{0};
     removeLeftoversOfGoneProcesses(folderOf(target), leafOf(target));
     const std::u16string temporary =
-        utf8ToUtf16(temporaryName(utf16ToUtf8(target), GetCurrentProcessId(), serial++));
+        utf8ToUtf16(temporaryName(utf16ToUtf8(target), platform::processId(), serial++));
     Handle file = owned(CreateFileW(wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
@@ -304,6 +295,23 @@ bool writeTextFile(const std::u16string &path, const std::string &text)
     if (outcome != Replacement::NotPossible)
         return outcome == Replacement::Done;
     return writeInPlace(target, bytes);
+}
+
+unsigned long processId()
+{
+    return GetCurrentProcessId();
+}
+
+bool processHasEnded(unsigned long pid)
+{
+    if (pid > MAXDWORD)
+        return true;
+    const Handle process =
+        owned(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
+    if (!process)
+        return GetLastError() == ERROR_INVALID_PARAMETER; // no process has that number
+    DWORD code = 0;
+    return GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE;
 }
 
 int utcDayNumber()

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Every operating-system call of the pending store goes through these operations; one source
-// per platform implements them (PendingStorePosix.cpp, PendingStoreWindows.cpp). Paths are
+// Every operating-system call of the pending store goes through these operations, one source
+// per platform implementing them (PendingStorePosix.cpp, PendingStoreWindows.cpp), or through
+// the submission library's platform layer, which it shares for the process numbers. Paths are
 // UTF-8 on every platform. Each operation that can fail gives the system's reason in why.
 #include <cstdint>
 #include <string>
@@ -46,12 +47,6 @@ std::vector<std::string> folderFiles(const std::string &path);
 
 /// The size of a regular file; false when it is no regular file or cannot be reached.
 [[nodiscard]] bool regularFileSize(const std::string &path, std::uint64_t &size);
-
-/// This process's number.
-unsigned long processId();
-
-/// Whether no process of that number runs any more.
-bool processIsGone(unsigned long pid);
 
 /// Now on the UTC clock, in seconds since 1970.
 std::int64_t utcSeconds();

@@ -34,6 +34,13 @@ FileHandle openRegularFile(const std::u16string &path, bool text, std::string *w
 /// True when the file holds text afterwards.
 [[nodiscard]] bool writeTextFile(const std::u16string &path, const std::string &text);
 
+/// This process's number.
+unsigned long processId();
+
+/// Whether no process of that number runs any more, so that a file it was writing will never
+/// be finished. True for a number no process of this system can have.
+[[nodiscard]] bool processHasEnded(unsigned long pid);
+
 /// Today's date on the UTC clock as year * 10000 + month * 100 + day; -1 when the clock
 /// cannot be read.
 int utcDayNumber();
