@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -65,6 +66,9 @@ int main(int argc, char *argv[])
         const PaintCounter counter(&dialog);
         QElapsedTimer clock;
         double seconds = 0;
+        // Waited for in an event loop: processEvents with a time limit returns at once when
+        // nothing is queued, and a loop around it would spin a core beside the upload it times.
+        QEventLoop waiting;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -73,12 +77,13 @@ int main(int argc, char *argv[])
             seconds = clock.elapsed() / 1000.0;
             poll.stop();
             box->accept();
+            waiting.quit();
         });
         poll.start(5);
         clock.start();
         dialog.findChild<QPushButton *>(QStringLiteral("uploadButton"))->click();
-        while (poll.isActive())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (poll.isActive())
+            waiting.exec();
         const int paints = counter.paints;
         std::printf("%s %g %.3f %d %.1f\n", run.dump.filename().c_str(), run.mbit, seconds, paints,
                     seconds > 0 ? paints / seconds : 0.0);
