@@ -49,6 +49,9 @@ private slots:
         QTest::newRow("region catalogue, lower case")        << "pt_br"       << "pt_BR";
         QTest::newRow("region without its catalogue")        << "pt_PT"       << "";
         QTest::newRow("language of a region catalogue only") << "pt"          << "";
+        QTest::newRow("three-letter language")               << "ast"         << "ast";
+        QTest::newRow("three-letter language, region")       << "ast_ES"      << "ast";
+        QTest::newRow("three-letter language, capitals")     << "AST-es"      << "ast";
         QTest::newRow("no catalogue")                        << "en"          << "";
         QTest::newRow("no catalogue, region")                << "en_US"       << "";
         QTest::newRow("empty")                               << ""            << "";
@@ -67,7 +70,7 @@ private slots:
     {
         QFETCH(QString, language);
         QFETCH(QString, catalogue);
-        const QStringList available{"de", "fr", "pt_BR"};
+        const QStringList available{"de", "fr", "pt_BR", "ast"};
         QCOMPARE(::matchingCatalogue(language, available), catalogue);
     }
 
