@@ -151,6 +151,8 @@ private slots:
         QTest::newRow("high contrast white") << QColor(Qt::white)        << QColor(Qt::black)  << QColor(Qt::black);
         QTest::newRow("mid grey, red fades") << QColor(0x80, 0x80, 0x80) << QColor(Qt::black)  << QColor(Qt::black);
         QTest::newRow("pink, red fades")     << QColor(0xff, 0x80, 0x80) << QColor(Qt::black)  << QColor(Qt::black);
+        // 2.6:1 by the formula; 4.1:1 if its flare terms were left out.
+        QTest::newRow("grey 40, red fades")  << QColor(0x40, 0x40, 0x40) << QColor(Qt::white)  << QColor(Qt::white);
         // clang-format on
     }
     void hintReadableOnTheWindowColour()
