@@ -465,24 +465,40 @@ private slots:
         QCOMPARE(server.requests().size(), std::size_t(2));
     }
 
-    // The description box is where a held Return is meant to repeat: one line per repeat.
-    void heldReturnStillTypesLinesInTheDescription()
+    // The text boxes are where a held key is meant to repeat: one line or space per repeat.
+    void heldKeyStillTypesIntoTheTextBoxes_data()
     {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("typed");
+        // clang-format off
+        QTest::newRow("Return in the description") << "descriptionTextEdit" << int(Qt::Key_Return) << "\n\n\n\n";
+        QTest::newRow("Space in the description")  << "descriptionTextEdit" << int(Qt::Key_Space)  << "    ";
+        QTest::newRow("Space in the e-mail box")   << "lineEditEmail"       << int(Qt::Key_Space)  << "    ";
+        // clang-format on
+    }
+    void heldKeyStillTypesIntoTheTextBoxes()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, key);
+        QFETCH(QString, typed);
         auto reporter = makeReporter(collector->uploadUrl());
-        auto *description = child<QTextEdit>(reporter.get(), "descriptionTextEdit");
+        auto *target = child<QWidget>(reporter.get(), box.toLatin1().constData());
         reporter->show();
         QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
+        const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
         const auto sendKey = [&](QEvent::Type type, ulong timestamp) {
-            QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-            key.setTimestamp(timestamp);
-            QApplication::sendEvent(description, &key);
+            QKeyEvent event(type, key, Qt::NoModifier, text);
+            event.setTimestamp(timestamp);
+            QApplication::sendEvent(target, &event);
         };
         sendKey(QEvent::KeyPress, 1000);
         for (const ulong repeatAt : {1660, 1700, 1740}) {
             sendKey(QEvent::KeyRelease, repeatAt);
             sendKey(QEvent::KeyPress, repeatAt);
         }
-        QCOMPARE(description->toPlainText(), QStringLiteral("\n\n\n\n"));
+        const auto *line = qobject_cast<QLineEdit *>(target);
+        QCOMPARE(line ? line->text() : qobject_cast<QTextEdit *>(target)->toPlainText(), typed);
     }
 
     // Each way a window system marks a held key or a press from before the window was shown,
