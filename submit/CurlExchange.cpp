@@ -57,7 +57,10 @@ struct Transfer
     /// Why a callback ended the transfer, when one did.
     UploadFailure stopped;
 
-    curl_off_t received = -1;
+    /// The reply body's bytes counted so far: none until the first of them comes, which starts
+    /// the reply's deadline. The request's count starts unknown, so that the first report of
+    /// it counts as movement.
+    curl_off_t received = 0;
     curl_off_t sent = -1;
     /// The transfer's sockets and the bytes the system had received on them at the last look.
     std::vector<curl_socket_t> sockets;

@@ -433,21 +433,68 @@ INSTANTIATE_TEST_SUITE_P(
     testTable::ByLabel());
 // clang-format on
 
-/// Every byte of a head is movement, not only a whole line: a head that comes one byte every
-/// half second never stands still for the stall time, and the deadline ends it.
-TEST(PostForm, HeadTrickledByteByByteRunsIntoTheReplyDeadline)
+struct DeadlineCase : testTable::Row
 {
-    const std::string head = "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(60, 's') + "\r\n\r\n";
-    ScriptedHttpServer server(Script::trickle(head, 500));
+    Script script;
+    long stallSeconds;
+    long replyDeadlineSeconds;
+};
+
+class ReplyDeadline : public testing::TestWithParam<DeadlineCase>
+{
+};
+
+/// A reply not whole within the deadline, while never still for the stall time or still for
+/// less than it, is given up at the deadline.
+TEST_P(ReplyDeadline, EndsAReplyThatIsLate)
+{
+    const DeadlineCase &row = GetParam();
+    ScriptedHttpServer server(row.script);
     TransferOptions options;
-    options.stallTimeoutSeconds = 5;
-    options.replyDeadlineSeconds = 10;
+    options.stallTimeoutSeconds = row.stallSeconds;
+    options.replyDeadlineSeconds = row.replyDeadlineSeconds;
     int status = -1;
     UploadFailure failure;
     EXPECT_FALSE(FormUpload::transmitRequest(u16(server.url("/upload.php")), u"POST", u"", "a=1",
                                              nullptr, &status, options, &failure));
     EXPECT_EQ(failure.kind, FailureKind::ReplyDeadline) << describeFailure(failure);
     EXPECT_EQ(status, 0);
+}
+
+const std::string slowHead = "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(60, 's') + "\r\n\r\n";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplyDeadline,
+    testing::Values(
+        // Every byte of a head is movement, not only a whole line: a head that comes one byte
+        // every half second never stands still for the stall time.
+        DeadlineCase{{"headTrickledByteByByte"}, Script::trickle(slowHead, 500), 5,  10},
+        // The deadline runs from the end of the request too: a server that took the whole
+        // request and stays silent is given up long before the stall time.
+        DeadlineCase{{"silenceAfterTheRequest"}, {"", Ending::Stall},            12, 2}),
+    testTable::ByLabel());
+// clang-format on
+
+/// The reply's deadline is for the reply: a request body held back by the server for twice
+/// the deadline, then read, is no late reply.
+TEST(PostForm, RequestHeldBackIsNotCutByTheReplyDeadline)
+{
+    Script script("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    script.bodyHoldMilliseconds = 4000;
+    ScriptedHttpServer server(script);
+    TransferOptions options;
+    options.stallTimeoutSeconds = 30;
+    options.replyDeadlineSeconds = 2;
+    // Far more than the socket buffers of both ends take in, so that it is still going out
+    // while the server holds it back.
+    const std::string body(20 * 1024 * 1024, 'h');
+    std::u16string reply;
+    UploadFailure failure;
+    EXPECT_TRUE(FormUpload::transmitRequest(u16(server.url("/upload.php")), u"POST", u"", body,
+                                            &reply, nullptr, options, &failure))
+        << describeFailure(failure);
+    EXPECT_EQ(reply, u"ok");
 }
 
 TEST(PostForm, KeptAliveConnectionIsNotTakenForOneStillConnecting)

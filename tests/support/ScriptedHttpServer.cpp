@@ -92,7 +92,7 @@ bool ScriptedHttpServer::sendUnlessStopped(Socket connection, const char *bytes,
 }
 
 bool ScriptedHttpServer::readRequest(Socket connection, std::string &request, bool headOnly,
-                                     int pauseMilliseconds)
+                                     int pauseMilliseconds, int holdMilliseconds)
 {
     std::size_t headEnd = std::string::npos;
     std::size_t bodyLength = 0;
@@ -112,6 +112,9 @@ bool ScriptedHttpServer::readRequest(Socket connection, std::string &request, bo
             if (blank != std::string::npos) {
                 headEnd = blank + 4;
                 bodyLength = declaredLength(request.substr(0, headEnd));
+                if (holdMilliseconds > 0 && waitFor(noSocket, Direction::Read, wakeRead_,
+                                                    holdMilliseconds) != Readiness::TimedOut)
+                    return false;
             }
         }
     }
@@ -135,7 +138,7 @@ void ScriptedHttpServer::serve()
         for (bool first = true; first || (complete && script.keepAlive); first = false) {
             std::string request;
             complete = readRequest(connection, request, midRequest || !script.readsBody,
-                                   script.readPauseMilliseconds);
+                                   script.readPauseMilliseconds, script.bodyHoldMilliseconds);
             if (!first && request.empty())
                 break; // the client let its kept-alive connection go
             {

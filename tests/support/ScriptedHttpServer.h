@@ -74,6 +74,7 @@ public:
         /// the client closes it; the reply must not say "Connection: close".
         bool keepAlive = false;
         int readPauseMilliseconds = 0; ///< a pause after each 16 KiB read of the request
+        int bodyHoldMilliseconds = 0;  ///< a pause once the request head is in, before the body
     };
 
     ScriptedHttpServer();
@@ -103,7 +104,7 @@ public:
 private:
     void serve();
     bool readRequest(testSockets::Socket connection, std::string &request, bool headOnly,
-                     int pauseMilliseconds);
+                     int pauseMilliseconds, int holdMilliseconds);
     bool sendUnlessStopped(testSockets::Socket connection, const char *bytes, std::size_t length);
 
     testSockets::Socket listener_ = testSockets::noSocket;
