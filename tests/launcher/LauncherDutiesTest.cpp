@@ -407,6 +407,28 @@ TEST_F(LauncherTest, StartsWithTheDescriptorTableFull)
     EXPECT_EQ(crashreporter_launcher_wait(launcher.get(), nullptr), CRASHREPORTER_LAUNCH_OK);
 }
 
+// A crash handler starts the reporter with its own signal blocked, and maybe others: the
+// calling thread's mask is the same after the start, neither emptied nor left full.
+TEST_F(LauncherTest, LeavesTheCallersSignalMaskAsItWas)
+{
+    Launcher launcher = prepared();
+    ASSERT_TRUE(launcher);
+    sigset_t host, before, after;
+    sigemptyset(&host);
+    sigaddset(&host, SIGSEGV);
+    sigaddset(&host, SIGUSR1);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &host, &before), 0);
+    const crashreporter_launch_status started = crashreporter_launcher_start(launcher.get());
+    ::pthread_sigmask(SIG_SETMASK, &before, &after);
+    ASSERT_EQ(started, CRASHREPORTER_LAUNCH_OK);
+    EXPECT_EQ(crashreporter_launcher_wait(launcher.get(), nullptr), CRASHREPORTER_LAUNCH_OK);
+    for (const int blocked : {SIGSEGV, SIGUSR1})
+        EXPECT_EQ(sigismember(&after, blocked), 1) << strsignal(blocked) << " was unblocked";
+    for (const int open : {SIGUSR2, SIGTERM, SIGCHLD})
+        EXPECT_EQ(sigismember(&after, open), sigismember(&before, open))
+            << strsignal(open) << " changed";
+}
+
 // With SIGCHLD ignored the system reaps the reporter: wait says the code is unknown, and the
 // launcher is free to start again.
 TEST_F(LauncherTest, WaitsWithSigchldIgnored)

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,9 +66,10 @@ const RefusedSetup refusedSetups[] = {
          s.reporter_path = notRunnablePath.c_str();
      },
      CRASHREPORTER_LAUNCH_REPORTER_MISSING},
+    // 32 pages of letters: with its zero one byte beyond what execve takes.
     {"argumentOf32Pages",
      [](crashreporter_launch_setup &s, const fs::path &) {
-         static const std::string text(longestText() + 1, 'x');
+         static const std::string text(longestText(), 'x');
          static std::vector<const char *> arguments = eightArguments;
          arguments[6] = text.c_str();
          s.arguments = arguments.data();
@@ -75,7 +77,7 @@ const RefusedSetup refusedSetups[] = {
      CRASHREPORTER_LAUNCH_TOO_LARGE},
     {"variableOf32Pages",
      [](crashreporter_launch_setup &s, const fs::path &) {
-         static const std::string text = "BIG=" + std::string(longestText() - 3, 'x');
+         static const std::string text = "BIG=" + std::string(longestText() - 4, 'x');
          static const char *const environment[] = {"A=1", text.c_str(), nullptr};
          s.environment = environment;
      },
@@ -277,6 +279,31 @@ std::ostream &operator<<(std::ostream &out, const FailedStart &row)
 }
 
 #ifndef _WIN32
+// The processes whose parent is this one, from /proc: a child that ended and was not reaped
+// is still there, as a zombie.
+std::vector<std::string> childProcesses()
+{
+    std::vector<std::string> children;
+    const std::string self = std::to_string(::getpid());
+    for (const fs::directory_entry &entry : fs::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream file(entry.path() / "stat");
+        std::string stat;
+        std::getline(file, stat);
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const size_t nameEnd = stat.rfind(')');
+        if (nameEnd == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(nameEnd + 1));
+        std::string state, parent;
+        if (rest >> state >> parent && parent == self)
+            children.push_back(pid + " " + state);
+    }
+    return children;
+}
+
 void garbleReporter(const fs::path &reporter, const fs::path &)
 {
     // The first bytes of an ELF file's magic (0x7f, "ELF"), and nothing of the rest.
@@ -324,6 +351,10 @@ TEST_P(FailedStartTest, ReportsTheSystemsErrorAndLeavesTheLauncherAsItWas)
 #else
     EXPECT_EQ(crashreporter_launcher_os_error(launcher.get()), GetParam().error)
         << std::strerror(crashreporter_launcher_os_error(launcher.get()));
+#endif
+#ifndef _WIN32
+    // The child that failed before it became the reporter is gone, not left a zombie.
+    EXPECT_EQ(childProcesses(), std::vector<std::string>{});
 #endif
     EXPECT_EQ(crashreporter_launcher_process_id(launcher.get()), 0);
     EXPECT_EQ(crashreporter_launcher_wait(launcher.get(), nullptr),
