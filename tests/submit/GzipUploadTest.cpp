@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         GzipCase{{"nearlyRandom"},    fewSymbols(700 * 1024, 200),                              false, false},
         // The sample spans the body: zeros in its last part are found.
         GzipCase{{"randomThenZeros"}, randomBytes(700 * 1024) + std::string(2100 * 1024, '\0'), true,  false},
+        // Only the last slice of the sample lands in zeros, and that is enough.
+        GzipCase{{"zerosInTheLastEighth"}, randomBytes(3584 * 1024) + std::string(512 * 1024, '\0'), true, false},
         GzipCase{{"smallText"},       std::string(2000, 'x'),                                   true,  false},
         GzipCase{{"emptyDump"},       "",                                                       true,  false},
         GzipCase{{"textFieldsOnly"},  "-",                                                      true,  false}),
