@@ -7,6 +7,7 @@
 #include "TestTable.h"
 #include "TextHelpers.h"
 #include "UnderWine.h"
+#include "UploadProgress.h"
 #include "UrlSplit.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <ostream>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -495,6 +497,53 @@ TEST(PostForm, RequestHeldBackIsNotCutByTheReplyDeadline)
                                             &reply, nullptr, options, &failure))
         << describeFailure(failure);
     EXPECT_EQ(reply, u"ok");
+}
+
+/// A watcher of the upload learns the body's size and sees every byte of it go out.
+TEST(PostForm, ProgressCountsTheWholeBodyOut)
+{
+    TemporaryDirectory dir;
+    writeFile(dir.file("r.dmp"), std::string(3 * 1024 * 1024, '\x5A'));
+    ScriptedHttpServer server({ScriptedHttpServer::reply(200, "thanks"), Ending::Close});
+    UploadProgress progress;
+    TransferOptions options;
+    options.progress = &progress;
+    UploadFailure failure;
+    EXPECT_TRUE(FormUpload::postForm(u16(server.url("/upload.php")), {{u"prod", u"Demo"}},
+                                     {{u"upload_file_minidump", u16(dir.file("r.dmp"))}}, nullptr,
+                                     nullptr, options, &failure))
+        << describeFailure(failure);
+    const std::vector<std::string> requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(progress.bodyBytes.load(), RecordedRequest(requests.front()).body.size());
+    EXPECT_EQ(progress.sentBytes.load(), progress.bodyBytes.load());
+}
+
+/// A watcher's cancel ends an upload that nothing else would end for half a minute, and the
+/// failure says it was cancelled.
+TEST(PostForm, CancelEndsTheUploadAsCancelled)
+{
+    Script script("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    script.bodyHoldMilliseconds = 30000;
+    ScriptedHttpServer server(script);
+    UploadProgress progress;
+    TransferOptions options;
+    options.progress = &progress;
+    // Cancels once the body is on its way, or after ten seconds if no progress is ever told.
+    std::thread watcher([&progress] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (progress.sentBytes == 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        progress.cancelRequested = true;
+    });
+    UploadFailure failure;
+    // Far more than the socket buffers take in while the server holds the body back.
+    EXPECT_FALSE(FormUpload::transmitRequest(u16(server.url("/upload.php")), u"POST", u"",
+                                             std::string(20 * 1024 * 1024, 'c'), nullptr, nullptr,
+                                             options, &failure));
+    watcher.join();
+    EXPECT_EQ(failure.kind, FailureKind::Cancelled) << describeFailure(failure);
+    EXPECT_LT(progress.sentBytes.load(), progress.bodyBytes.load());
 }
 
 TEST(PostForm, KeptAliveConnectionIsNotTakenForOneStillConnecting)
