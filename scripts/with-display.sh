@@ -17,7 +17,10 @@
 # either: in a test's network namespace of its own nothing else reaches the display, and
 # what runs on it is a test's window.
 #
-#   with-display.sh WIDTHxHEIGHTxDEPTH COMMAND [ARGUMENT...]
+# The search starts at WITH_DISPLAY_FIRST (default 0): a machine that keeps its own servers on
+# the low numbers, or a developer who wants to find a test's display, pins where it begins.
+#
+#   [WITH_DISPLAY_FIRST=N] with-display.sh WIDTHxHEIGHTxDEPTH COMMAND [ARGUMENT...]
 set -eu
 screen=$1
 shift
@@ -42,8 +45,15 @@ trap 'exit 1' HUP INT TERM
 # warnings (the key map's) out of the tests' output, and it never holds the caller's pipes.
 mkfifo "$scratch/display"
 number=
-candidate=0
-while [ -z "$number" ] && [ "$candidate" -lt 200 ]; do
+candidate=${WITH_DISPLAY_FIRST:-0}
+case $candidate in
+'' | *[!0-9]*)
+    echo "with-display: WITH_DISPLAY_FIRST must be a display number, not \"$candidate\"" >&2
+    exit 2
+    ;;
+esac
+last=$((candidate + 200))
+while [ -z "$number" ] && [ "$candidate" -lt "$last" ]; do
     # The lock holds this script's process id in the X servers' format, so that they and
     # xvfb-run see the number as taken while the script runs.
     if (set -C && printf '%10d\n' $$ >"/tmp/.X$candidate-lock") 2>/dev/null; then
