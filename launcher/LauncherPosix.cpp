@@ -341,18 +341,19 @@ CHILD_CODE int becomeReporter(void *argument) noexcept
     failChild(launcher);
 }
 
-// Makes the reporter's process (or, with another entry, the process that makes it) and returns
-// once it runs the program or has failed (then failedStepError says why), or -1 with errno. The
-// child's system calls set errno in this thread's storage, which it shares; the host's own comes
-// back.
-pid_t cloneReporter(Platform &launcher, int (*entry)(void *) = becomeReporter) noexcept
+// Makes the reporter's process (or, with another entry, the process that makes it), which sends
+// exitSignal to the host when it ends, and returns once it runs the program or has failed (then
+// failedStepError says why), or -1 with errno. The child's system calls set errno in this
+// thread's storage, which it shares; the host's own comes back.
+pid_t cloneReporter(Platform &launcher, int (*entry)(void *) = becomeReporter,
+                    int exitSignal = SIGCHLD) noexcept
 {
     const int hostError = errno;
     KernelSignalSet hostMask = 0;
     setSignalMask(allSignals, &hostMask);
     launcher.failedStepError = 0;
     const pid_t pid =
-        ::clone(entry, launcher.stack.top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &launcher);
+        ::clone(entry, launcher.stack.top(), CLONE_VM | CLONE_VFORK | exitSignal, &launcher);
     const int cloneError = errno;
     setSignalMask(hostMask, nullptr);
     errno = pid < 0 ? cloneError : hostError;
@@ -427,9 +428,10 @@ namespace {
 // the lower half of the stack it runs on the top of, and ends as soon as that runs the program
 // (CLONE_VFORK), so that the host reaps only this one at once and the reporter, an orphan from
 // then on, is reaped by init. The double fork is the usual way to start a program nobody waits
-// for: the alternatives would have the host reap it (a zombie until then, and a SIGCHLD handler
-// of the host's seeing a child it knows nothing of) or ignore SIGCHLD, which is the host's
-// choice, not the launcher's.
+// for: the alternatives would have the host reap it (a zombie until then) or ignore SIGCHLD,
+// which is the host's choice, not the launcher's. This first process ends without a signal,
+// so a SIGCHLD handler of the host's, or its wait for any child, never meets it: only a wait
+// with __WCLONE for its very id reaps it.
 CHILD_CODE int startOrphan(void *argument) noexcept
 {
     Platform &launcher = *static_cast<Platform *>(argument);
@@ -460,10 +462,10 @@ std::unique_ptr<Platform> requestStart(const Platform &prepared, const char *opt
     return request;
 }
 
-void reap(pid_t pid) noexcept
+void reap(pid_t pid, int options = 0) noexcept
 {
     int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(pid, &status, options) < 0 && errno == EINTR) {
     }
 }
 
@@ -499,11 +501,11 @@ namespace launcher {
 crashreporter_launch_status startDetached(const Platform &platform, const char *option)
 {
     const std::unique_ptr<Platform> request = requestStart(platform, option);
-    const pid_t first = cloneReporter(*request, startOrphan);
+    const pid_t first = cloneReporter(*request, startOrphan, 0);
     if (first < 0)
         return CRASHREPORTER_LAUNCH_START_FAILED;
-    // Ended already; a host that ignores SIGCHLD or reaps every child has it reaped itself.
-    reap(first);
+    // Ended already.
+    reap(first, __WCLONE);
     return request->failedStepError == 0 ? CRASHREPORTER_LAUNCH_OK
                                          : CRASHREPORTER_LAUNCH_START_FAILED;
 }

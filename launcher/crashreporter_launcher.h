@@ -147,8 +147,9 @@ crashreporter_launch_status crashreporter_launcher_wait(crashreporter_launcher *
    once the program runs, without waiting for it: OK, or START_FAILED when the system could not
    make the process or run the program, INVALID_SETUP for a null launcher, UNSUPPORTED_TEXT
    (Windows) when the line does not fit. The host need not reap anything: on Linux the program
-   runs as a grandchild whose parent has already ended, so it is never the host's child (in a
-   host that made itself a child subreaper it comes back to the host, which then reaps it).
+   runs as a grandchild whose parent has already ended, without a SIGCHLD to the host, so it
+   is never the host's child (in a host that made itself a child subreaper it comes back to
+   the host, which then reaps it).
    Independent of start and wait, and of a reporter they started: it changes nothing in the
    launcher, and crashreporter_launcher_os_error stays as it was. Allocates. */
 crashreporter_launch_status

@@ -164,6 +164,30 @@ TEST_F(ProgramRequest, SendPendingDoesNotWaitForTheProgram)
     ::kill(running, SIGKILL);
 }
 
+volatile std::sig_atomic_t childSignals = 0;
+
+void countChildSignal(int)
+{
+    childSignals = childSignals + 1;
+}
+
+// A host's SIGCHLD handler, which reaps its own children, never learns of the start: neither
+// the program nor the process that started it ended as a child of the host's.
+TEST_F(ProgramRequest, SendPendingSignalsNothingToTheHost)
+{
+    const Launcher launcher = prepared();
+    struct sigaction counting = {};
+    counting.sa_handler = countChildSignal;
+    struct sigaction before = {};
+    ASSERT_EQ(::sigaction(SIGCHLD, &counting, &before), 0);
+    const crashreporter_launch_status status = crashreporter_launcher_send_pending(launcher.get());
+    const bool appeared = recordAppears();
+    ::sigaction(SIGCHLD, &before, nullptr);
+    EXPECT_EQ(status, CRASHREPORTER_LAUNCH_OK);
+    EXPECT_TRUE(appeared);
+    EXPECT_EQ(childSignals, 0);
+}
+
 struct EndingCase
 {
     const char *name;
