@@ -3,7 +3,9 @@
 // handlers, an empty mask, descriptors from 3 closed, the working directory), with the host
 // holding 0, 256 MiB, 1 GiB and 4 GiB of touched memory. Both calls return once the program
 // runs (each waits for the exec of its vfork-like child), so each time runs from the call to
-// the program's execve. Prints a Markdown table of medians with min and max.
+// the program's execve. Beside them send_pending, a host's start of the program at its normal
+// start, from the call until the program of its double fork runs and the first child is reaped.
+// Prints a Markdown table of medians with min and max.
 //
 //   launcher_benchmark [RUNS] [PROGRAM]     (default 60 runs of /bin/true)
 #include "crashreporter_launcher.h"
@@ -75,15 +77,22 @@ private:
     void *memory_ = nullptr;
 };
 
-double launcherStart(crashreporter_launcher *launcher)
+// How long a launcher call takes; one that fails ends the benchmark.
+template <typename Call> double timeCall(const char *name, Call call)
 {
     const Clock::time_point start = Clock::now();
-    const crashreporter_launch_status status = crashreporter_launcher_start(launcher);
+    const crashreporter_launch_status status = call();
     const double time = millisecondsSince(start);
     if (status != CRASHREPORTER_LAUNCH_OK) {
-        std::fprintf(stderr, "start: %s\n", crashreporter_launch_status_text(status));
+        std::fprintf(stderr, "%s: %s\n", name, crashreporter_launch_status_text(status));
         std::exit(1);
     }
+    return time;
+}
+
+double launcherStart(crashreporter_launcher *launcher)
+{
+    const double time = timeCall("start", [&] { return crashreporter_launcher_start(launcher); });
     crashreporter_launcher_wait(launcher, nullptr);
     return time;
 }
@@ -144,7 +153,8 @@ int main(int argc, char **argv)
     spawnArguments.push_back(nullptr);
 
     std::printf("| Host memory | launcher start: median (min–max) | posix_spawn: median "
-                "(min–max) | Ratio | Target | Met |\n|---|---|---|---|---|---|\n");
+                "(min–max) | Ratio | Target | Met | send_pending: median (min–max) |\n"
+                "|---|---|---|---|---|---|---|\n");
     const struct
     {
         const char *name;
@@ -152,7 +162,7 @@ int main(int argc, char **argv)
     } sizes[] = {{"0", 0}, {"256 MiB", 256}, {"1 GiB", 1024}, {"4 GiB", 4096}};
     for (const auto &size : sizes) {
         const HostMemory memory(size.mebibytes << 20);
-        std::vector<double> ours, spawned;
+        std::vector<double> ours, spawned, sent;
         // Alternating which goes first, so that a change of the machine's load falls on both.
         for (int run = 0; run < runs; ++run) {
             if (run % 2) {
@@ -162,14 +172,18 @@ int main(int argc, char **argv)
                 spawned.push_back(spawnStart(program.c_str(), spawnArguments.data()));
                 ours.push_back(launcherStart(launcher));
             }
+            sent.push_back(timeCall("send_pending",
+                                    [&] { return crashreporter_launcher_send_pending(launcher); }));
         }
         const Summary a = summarise(ours);
         const Summary b = summarise(spawned);
+        const Summary c = summarise(sent);
         const double ratio = a.median / b.median;
         std::printf(
-            "| %s | %.3f ms (%.3f–%.3f) | %.3f ms (%.3f–%.3f) | %.2f | ratio ≤ 2.00 | %s |\n",
+            "| %s | %.3f ms (%.3f–%.3f) | %.3f ms (%.3f–%.3f) | %.2f | ratio ≤ 2.00 | %s | %.3f ms "
+            "(%.3f–%.3f) |\n",
             size.name, a.median, a.min, a.max, b.median, b.min, b.max, ratio,
-            ratio <= 2.0 ? "yes" : "**no**");
+            ratio <= 2.0 ? "yes" : "**no**", c.median, c.min, c.max);
         std::fflush(stdout);
     }
     crashreporter_launcher_free(launcher);

@@ -31,6 +31,8 @@ option(CRASHREPORTER_PENDING_REPORTS
     OFF)
 set(CRASHREPORTER_MAX_UPLOAD_MIB "" CACHE STRING
     "Most MiB of request body an upload sends (compressed when it is); a larger report fails at once as too-large, nothing sent. Empty: no limit")
+set(CRASHREPORTER_DAILY_UPLOAD_LIMIT "" CACHE STRING
+    "Most reports sent per UTC day from one working directory (counted in its checkpoint file), by the crash dialog and by --send-pending alike; one over it is not sent, and waits in the pending store when there is one. Empty: no limit")
 set(CRASHREPORTER_PENDING_MAX_REPORTS 20 CACHE STRING
     "Most reports the pending store holds; the oldest leave first")
 set(CRASHREPORTER_PENDING_MAX_AGE_DAYS 30 CACHE STRING
@@ -66,6 +68,13 @@ if(NOT "${CRASHREPORTER_MAX_UPLOAD_MIB}" STREQUAL "" AND
     "${CRASHREPORTER_MAX_UPLOAD_MIB}" GREATER 1048576))
     message(FATAL_ERROR "CRASHREPORTER_MAX_UPLOAD_MIB must be empty (no limit) or a whole number "
         "of MiB from 1 (at most 1048576), not \"${CRASHREPORTER_MAX_UPLOAD_MIB}\"")
+endif()
+# A limit of nothing would send nothing, and the tally is an int.
+if(NOT "${CRASHREPORTER_DAILY_UPLOAD_LIMIT}" STREQUAL "" AND
+   (NOT "${CRASHREPORTER_DAILY_UPLOAD_LIMIT}" MATCHES "^[1-9][0-9]*$" OR
+    "${CRASHREPORTER_DAILY_UPLOAD_LIMIT}" GREATER 2147483647))
+    message(FATAL_ERROR "CRASHREPORTER_DAILY_UPLOAD_LIMIT must be empty (no limit) or a whole "
+        "number of reports from 1 (at most 2147483647), not \"${CRASHREPORTER_DAILY_UPLOAD_LIMIT}\"")
 endif()
 string(LENGTH "${CRASHREPORTER_PENDING_MAX_BYTES}" crashreporter_bytes_digits)
 if(crashreporter_bytes_digits GREATER 18)
@@ -136,6 +145,10 @@ function(crashreporter_add_build_settings target directory)
     set(CRASHREPORTER_MAX_UPLOAD_BYTES 0)
     if(NOT "${CRASHREPORTER_MAX_UPLOAD_MIB}" STREQUAL "")
         math(EXPR CRASHREPORTER_MAX_UPLOAD_BYTES "${CRASHREPORTER_MAX_UPLOAD_MIB} * 1024 * 1024")
+    endif()
+    set(CRASHREPORTER_DAILY_UPLOADS -1)
+    if(NOT "${CRASHREPORTER_DAILY_UPLOAD_LIMIT}" STREQUAL "")
+        set(CRASHREPORTER_DAILY_UPLOADS "${CRASHREPORTER_DAILY_UPLOAD_LIMIT}")
     endif()
     configure_file(${PROJECT_SOURCE_DIR}/cmake/BuildSettings.h.in
         ${directory}/BuildSettings.h @ONLY)

@@ -41,6 +41,7 @@ UploadOutcome dispatchReport(const UploadTarget &target, const TransferOptions &
                              const FormMap &textFields, const FormMap &fileFields)
 {
     ReportDispatcher dispatcher(target.checkpointPath, currentUtcDayNumber, transfer);
+    dispatcher.setDailyLimit(target.dailyLimit);
     UploadOutcome outcome;
     outcome.result = dispatcher.dispatch(target.reportUrl, textFields, fileFields, &outcome.reply,
                                          &outcome.failure);

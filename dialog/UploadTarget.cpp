@@ -8,5 +8,5 @@ UploadTarget UploadTarget::builtIn()
     // Fixed by design: the working directory's checkpoint, unlocked (docs/design-choices.md).
     TransferOptions transfer;
     transfer.bodyLimitBytes = CRASHREPORTER_MAX_UPLOAD_BYTES;
-    return {CRASHREPORTER_REPORT_URL, u"checkpoint", transfer};
+    return {CRASHREPORTER_REPORT_URL, u"checkpoint", transfer, CRASHREPORTER_DAILY_UPLOADS};
 }

@@ -12,9 +12,11 @@ struct UploadTarget
     std::u16string reportUrl;
     std::u16string checkpointPath; ///< relative paths are taken from the working directory
     TransferOptions transfer;
+    /// Most reports sent per UTC day as the checkpoint counts them; -1 for no limit.
+    int dailyLimit = -1;
 
     /// The report URL fixed when the program was built and the file "checkpoint" in the
-    /// working directory, with the default time-outs and the body limit the program was built
-    /// with (CRASHREPORTER_MAX_UPLOAD_MIB).
+    /// working directory, with the default time-outs and the body and daily limits the program
+    /// was built with (CRASHREPORTER_MAX_UPLOAD_MIB, CRASHREPORTER_DAILY_UPLOAD_LIMIT).
     static UploadTarget builtIn();
 };

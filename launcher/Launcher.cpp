@@ -100,6 +100,31 @@ crashreporter_launch_status crashreporter_launcher_wait(crashreporter_launcher *
     return status;
 }
 
+crashreporter_launch_status
+crashreporter_launcher_send_pending(const crashreporter_launcher *launcher)
+{
+    if (!launcher)
+        return CRASHREPORTER_LAUNCH_INVALID_SETUP;
+    try {
+        return launcher::startDetached(*launcher->platform, "--send-pending");
+    } catch (const std::bad_alloc &) {
+        return CRASHREPORTER_LAUNCH_NO_MEMORY;
+    }
+}
+
+crashreporter_launch_status
+crashreporter_launcher_forget_consent(const crashreporter_launcher *launcher)
+{
+    if (!launcher)
+        return CRASHREPORTER_LAUNCH_INVALID_SETUP;
+    try {
+        return launcher::runToEnd(*launcher->platform, "--forget-consent",
+                                  CRASHREPORTER_LAUNCH_FORGET_CONSENT_TIMEOUT_MS);
+    } catch (const std::bad_alloc &) {
+        return CRASHREPORTER_LAUNCH_NO_MEMORY;
+    }
+}
+
 long crashreporter_launcher_process_id(const crashreporter_launcher *launcher)
 {
     return launcher && launcher->claim.isStarted() ? launcher->processId : 0;

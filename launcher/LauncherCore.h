@@ -92,6 +92,18 @@ crashreporter_launch_status startProcess(Platform &platform, const DumpTexts &du
 /// unseen, else WAIT_FAILED with the error number.
 crashreporter_launch_status waitProcess(Platform &platform, int &exitCode, int &osError) noexcept;
 
+/// How many of the setup's arguments (product, version, OS, language) follow a request's option.
+constexpr size_t requestArgumentCount = 4;
+
+/// Starts the program with option and the first requestArgumentCount arguments and returns once
+/// it runs, leaving nothing for the host to reap; may throw std::bad_alloc.
+crashreporter_launch_status startDetached(const Platform &platform, const char *option);
+/// Runs the program with option and the first requestArgumentCount arguments and waits at most
+/// timeoutMilliseconds for it to end, stopping it then: OK for exit code 0; may throw
+/// std::bad_alloc.
+crashreporter_launch_status runToEnd(const Platform &platform, const char *option,
+                                     int timeoutMilliseconds);
+
 } // namespace launcher
 
 struct crashreporter_launcher

@@ -31,10 +31,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -338,17 +341,19 @@ CHILD_CODE int becomeReporter(void *argument) noexcept
     failChild(launcher);
 }
 
-// Makes the reporter's process and returns once it runs the program or has failed (then
+// Makes the reporter's process (or, with another entry, the process that makes it), which sends
+// exitSignal to the host when it ends, and returns once it runs the program or has failed (then
 // failedStepError says why), or -1 with errno. The child's system calls set errno in this
 // thread's storage, which it shares; the host's own comes back.
-pid_t cloneReporter(Platform &launcher) noexcept
+pid_t cloneReporter(Platform &launcher, int (*entry)(void *) = becomeReporter,
+                    int exitSignal = SIGCHLD) noexcept
 {
     const int hostError = errno;
     KernelSignalSet hostMask = 0;
     setSignalMask(allSignals, &hostMask);
     launcher.failedStepError = 0;
     const pid_t pid =
-        ::clone(becomeReporter, launcher.stack.top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &launcher);
+        ::clone(entry, launcher.stack.top(), CLONE_VM | CLONE_VFORK | exitSignal, &launcher);
     const int cloneError = errno;
     setSignalMask(hostMask, nullptr);
     errno = pid < 0 ? cloneError : hostError;
@@ -411,6 +416,112 @@ crashreporter_launch_status waitProcess(Platform &platform, int &exitCode, int &
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     platform.pid = 0;
     return CRASHREPORTER_LAUNCH_OK;
+}
+
+} // namespace launcher
+
+// --- Requests at the host's normal start: the host may allocate, and waits for no crash. ---
+
+namespace {
+
+// The first process of a detached start. It makes the reporter's process as its own child, on
+// the lower half of the stack it runs on the top of, and ends as soon as that runs the program
+// (CLONE_VFORK), so that the host reaps only this one at once and the reporter, an orphan from
+// then on, is reaped by init. The double fork is the usual way to start a program nobody waits
+// for: the alternatives would have the host reap it (a zombie until then) or ignore SIGCHLD,
+// which is the host's choice, not the launcher's. This first process ends without a signal,
+// so a SIGCHLD handler of the host's, or its wait for any child, never meets it: only a wait
+// with __WCLONE for its very id reaps it.
+CHILD_CODE int startOrphan(void *argument) noexcept
+{
+    Platform &launcher = *static_cast<Platform *>(argument);
+    void *const lowerHalf = static_cast<char *>(launcher.stack.top()) - childStackSize / 2;
+    if (::clone(becomeReporter, lowerHalf, CLONE_VM | CLONE_VFORK | SIGCHLD, argument) < 0)
+        failChild(launcher);
+    ::syscall(SYS_exit_group, 0);
+    __builtin_unreachable();
+}
+
+// A start of its own for a request: the prepared program, working directory and environment,
+// with the option and the first arguments. Nothing of the prepared one changes, so a crash in
+// another thread meanwhile starts the reporter as prepared.
+std::unique_ptr<Platform> requestStart(const Platform &prepared, const char *option)
+{
+    auto request = std::make_unique<Platform>();
+    if (!request->stack.isValid())
+        throw std::bad_alloc();
+    request->reporter = prepared.reporter;
+    request->directory = prepared.directory;
+    request->texts.emplace_back(option);
+    const auto first = prepared.texts.begin();
+    request->texts.insert(request->texts.end(), first,
+                          first + static_cast<std::ptrdiff_t>(launcher::requestArgumentCount));
+    request->argv = pointers(request->texts, 0, request->texts.size(), &request->reporter);
+    request->envp = prepared.envp; // into the prepared texts, which outlive the request
+    request->descriptorLimit = prepared.descriptorLimit;
+    return request;
+}
+
+void reap(pid_t pid, int options = 0) noexcept
+{
+    int status;
+    while (::waitpid(pid, &status, options) < 0 && errno == EINTR) {
+    }
+}
+
+// Linux has no wait with a time-out for one child but through a pidfd (5.3), which older
+// systems that makers support lack; a poll every few milliseconds costs nothing next to the
+// program's start.
+crashreporter_launch_status waitAtMost(pid_t pid, int timeoutMilliseconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? CRASHREPORTER_LAUNCH_OK
+                                                                 : CRASHREPORTER_LAUNCH_WAIT_FAILED;
+        if (ended < 0 && errno == ECHILD)
+            return CRASHREPORTER_LAUNCH_EXIT_CODE_UNKNOWN;
+        if ((ended < 0 && errno != EINTR) || Clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(pid, SIGKILL);
+    reap(pid);
+    return CRASHREPORTER_LAUNCH_WAIT_FAILED;
+}
+
+} // namespace
+
+namespace launcher {
+
+crashreporter_launch_status startDetached(const Platform &platform, const char *option)
+{
+    const std::unique_ptr<Platform> request = requestStart(platform, option);
+    const pid_t first = cloneReporter(*request, startOrphan, 0);
+    if (first < 0)
+        return CRASHREPORTER_LAUNCH_START_FAILED;
+    // Ended already.
+    reap(first, __WCLONE);
+    return request->failedStepError == 0 ? CRASHREPORTER_LAUNCH_OK
+                                         : CRASHREPORTER_LAUNCH_START_FAILED;
+}
+
+crashreporter_launch_status runToEnd(const Platform &platform, const char *option,
+                                     int timeoutMilliseconds)
+{
+    const std::unique_ptr<Platform> request = requestStart(platform, option);
+    const pid_t pid = cloneReporter(*request);
+    if (pid < 0)
+        return CRASHREPORTER_LAUNCH_START_FAILED;
+    if (request->failedStepError != 0) {
+        reap(pid);
+        return CRASHREPORTER_LAUNCH_START_FAILED;
+    }
+    return waitAtMost(pid, timeoutMilliseconds);
 }
 
 } // namespace launcher

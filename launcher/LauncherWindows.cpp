@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,28 @@ crashreporter_launch_status prepare(const crashreporter_launch_setup &setup, Pla
     return CRASHREPORTER_LAUNCH_OK;
 }
 
+// Starts the prepared program with the command line; false with GetLastError's reason.
+bool createReporter(const Platform &platform, wchar_t *commandLine,
+                    PROCESS_INFORMATION &started) noexcept
+{
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    // No handle of the host goes with it, and its own process group keeps a Ctrl+C meant for
+    // the host's console away from it.
+    const DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP;
+    // CreateProcessW only reads the environment block.
+    void *const environment = const_cast<wchar_t *>(platform.environment.data());
+    const auto create = [&](DWORD extra) {
+        return ::CreateProcessW(platform.reporter.c_str(), commandLine, nullptr, nullptr, FALSE,
+                                flags | extra, environment, platform.directory.c_str(), &startup,
+                                &started);
+    };
+    // Out of the host's job, so that a job that ends with the host does not take the dialog
+    // with it; a job that forbids leaving refuses the flag, and then the reporter stays in it.
+    return create(CREATE_BREAKAWAY_FROM_JOB) ||
+           (::GetLastError() == ERROR_ACCESS_DENIED && create(0));
+}
+
 } // namespace
 
 namespace launcher {
@@ -222,21 +245,8 @@ crashreporter_launch_status startProcess(Platform &platform, const DumpTexts &du
     const crashreporter_launch_status written = writeLine(platform, dump);
     if (written != CRASHREPORTER_LAUNCH_OK)
         return written;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION started = {};
-    // No handle of the host goes with it, and its own process group keeps a Ctrl+C meant for
-    // the host's console away from it.
-    const DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP;
-    const auto create = [&](DWORD extra) {
-        return ::CreateProcessW(platform.reporter.c_str(), platform.commandLine.data(), nullptr,
-                                nullptr, FALSE, flags | extra, platform.environment.data(),
-                                platform.directory.c_str(), &startup, &started);
-    };
-    // Out of the host's job, so that a job that ends with the host does not take the dialog
-    // with it; a job that forbids leaving refuses the flag, and then the reporter stays in it.
-    if (!create(CREATE_BREAKAWAY_FROM_JOB) &&
-        (::GetLastError() != ERROR_ACCESS_DENIED || !create(0))) {
+    if (!createReporter(platform, platform.commandLine.data(), started)) {
         osError = static_cast<int>(::GetLastError());
         return CRASHREPORTER_LAUNCH_START_FAILED;
     }
@@ -258,6 +268,81 @@ crashreporter_launch_status waitProcess(Platform &platform, int &exitCode, int &
     ::CloseHandle(platform.process);
     platform.process = nullptr;
     return CRASHREPORTER_LAUNCH_OK;
+}
+
+} // namespace launcher
+
+// --- Requests at the host's normal start. ---
+
+namespace {
+
+// A request's process, started with the option and the first arguments in a command line of
+// its own, so that nothing a crash-time start uses changes; its handles close with it.
+class RequestProcess
+{
+public:
+    ~RequestProcess()
+    {
+        if (started_.hProcess)
+            ::CloseHandle(started_.hProcess);
+        if (started_.hThread)
+            ::CloseHandle(started_.hThread);
+    }
+
+    crashreporter_launch_status start(const Platform &platform, const char *option)
+    {
+        std::wstring wideOption;
+        if (!toWide(option, wideOption))
+            return CRASHREPORTER_LAUNCH_UNSUPPORTED_TEXT;
+        WideText arguments[1 + launcher::requestArgumentCount] = {wideText(wideOption)};
+        for (size_t i = 0; i < launcher::requestArgumentCount; ++i)
+            arguments[1 + i] = wideText(platform.arguments[i]);
+        std::vector<wchar_t> line(maximumCommandLine);
+        if (!launcher::writeCommandLine(wideText(platform.reporter), arguments,
+                                        std::size(arguments), line.data(), line.size()))
+            return CRASHREPORTER_LAUNCH_UNSUPPORTED_TEXT;
+        return createReporter(platform, line.data(), started_) ? CRASHREPORTER_LAUNCH_OK
+                                                               : CRASHREPORTER_LAUNCH_START_FAILED;
+    }
+
+    // OK for exit code 0; a process still running at the time-out is ended.
+    crashreporter_launch_status waitAtMost(int timeoutMilliseconds)
+    {
+        const DWORD waited =
+            ::WaitForSingleObject(started_.hProcess, static_cast<DWORD>(timeoutMilliseconds));
+        if (waited == WAIT_TIMEOUT) {
+            ::TerminateProcess(started_.hProcess, 1);
+            ::WaitForSingleObject(started_.hProcess, INFINITE);
+            return CRASHREPORTER_LAUNCH_WAIT_FAILED;
+        }
+        DWORD code = 1;
+        return waited == WAIT_OBJECT_0 && ::GetExitCodeProcess(started_.hProcess, &code) &&
+                       code == 0
+                   ? CRASHREPORTER_LAUNCH_OK
+                   : CRASHREPORTER_LAUNCH_WAIT_FAILED;
+    }
+
+private:
+    PROCESS_INFORMATION started_ = {};
+};
+
+} // namespace
+
+namespace launcher {
+
+crashreporter_launch_status startDetached(const Platform &platform, const char *option)
+{
+    // Windows keeps no zombie: the process ends on its own once nobody holds its handle.
+    RequestProcess process;
+    return process.start(platform, option);
+}
+
+crashreporter_launch_status runToEnd(const Platform &platform, const char *option,
+                                     int timeoutMilliseconds)
+{
+    RequestProcess process;
+    const crashreporter_launch_status started = process.start(platform, option);
+    return started == CRASHREPORTER_LAUNCH_OK ? process.waitAtMost(timeoutMilliseconds) : started;
 }
 
 } // namespace launcher

@@ -27,7 +27,8 @@ extern "C" {
 typedef enum crashreporter_launch_status
 {
     CRASHREPORTER_LAUNCH_OK = 0,
-    /* prepare: the setup, its path, directory or an argument is a null pointer */
+    /* prepare: the setup, its path, directory or an argument is a null pointer; any call: a
+       null launcher */
     CRASHREPORTER_LAUNCH_INVALID_SETUP,
     /* prepare: fewer than six or more than eight reporter arguments; the reporter would exit
        with code 1 on fewer and ignore the rest */
@@ -36,20 +37,23 @@ typedef enum crashreporter_launch_status
     CRASHREPORTER_LAUNCH_REPORTER_MISSING,
     /* prepare: the working directory does not exist or is no directory */
     CRASHREPORTER_LAUNCH_DIRECTORY_MISSING,
-    /* prepare, start_dump (Windows): text that is not valid UTF-8, a reporter path with a
-       quote, or a command line longer than the 32,767 characters Windows takes */
+    /* prepare, start_dump, send_pending, forget_consent (Windows): text that is not valid
+       UTF-8, a reporter path with a quote, or a command line longer than the 32,767
+       characters Windows takes */
     CRASHREPORTER_LAUNCH_UNSUPPORTED_TEXT,
-    /* prepare: not enough memory for the copies */
+    /* prepare, send_pending, forget_consent: not enough memory for the copies */
     CRASHREPORTER_LAUNCH_NO_MEMORY,
     /* start: this launcher's reporter was started and not waited for yet, or another thread is
        starting it right now */
     CRASHREPORTER_LAUNCH_ALREADY_STARTED,
-    /* start: the system could not make the process, enter the working directory or run the
-       program; crashreporter_launcher_os_error says why */
+    /* start, send_pending, forget_consent: the system could not make the process, enter the
+       working directory or run the program; after start crashreporter_launcher_os_error
+       says why */
     CRASHREPORTER_LAUNCH_START_FAILED,
     /* wait: no reporter was started, or it was waited for already */
     CRASHREPORTER_LAUNCH_NOT_STARTED,
-    /* wait: the system could not wait; crashreporter_launcher_os_error says why */
+    /* wait: the system could not wait; crashreporter_launcher_os_error says why.
+       forget_consent: the program did not end with code 0 within its time-out */
     CRASHREPORTER_LAUNCH_WAIT_FAILED,
     /* start_dump: the dump directory or name is longer than
        CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY bytes; nothing was started */
@@ -58,8 +62,8 @@ typedef enum crashreporter_launch_status
        full too; Windows never returned it). Kept so that this value and the ones after it stay
        what hosts were built with. */
     CRASHREPORTER_LAUNCH_STARTED_UNCONFIRMED,
-    /* wait: the reporter has ended, but the system reaped it itself (the host ignores
-       SIGCHLD), so its exit code is unknown; the launcher may start again */
+    /* wait, forget_consent: the reporter has ended, but the system reaped it itself (the host
+       ignores SIGCHLD), so its exit code is unknown; the launcher may start again */
     CRASHREPORTER_LAUNCH_EXIT_CODE_UNKNOWN,
     /* prepare (Linux): the arguments and the environment together, or one of them, are larger
        than the system lets a program start with (counting the dump directory and name at
@@ -135,6 +139,37 @@ crashreporter_launch_status crashreporter_launcher_start_dump(crashreporter_laun
    reporter run on after the host has ended. */
 crashreporter_launch_status crashreporter_launcher_wait(crashreporter_launcher *launcher,
                                                         int *exit_code);
+
+/* For a host's normal start, never from a crash handler: starts the prepared reporter program
+   as "reporter --send-pending PRODUCT VERSION OS LANGUAGE" (the setup's first four arguments),
+   in the setup's working directory and environment, so that it sends the reports that wait in
+   the user's pending store (with nothing pending it ends at once, without a window). Returns
+   once the program runs, without waiting for it: OK, or START_FAILED when the system could not
+   make the process or run the program, INVALID_SETUP for a null launcher, UNSUPPORTED_TEXT
+   (Windows) when the line does not fit. The host need not reap anything: on Linux the program
+   runs as a grandchild whose parent has already ended, without a SIGCHLD to the host, so it
+   is never the host's child (in a host that made itself a child subreaper it comes back to
+   the host, which then reaps it).
+   Independent of start and wait, and of a reporter they started: it changes nothing in the
+   launcher, and crashreporter_launcher_os_error stays as it was. Allocates. */
+crashreporter_launch_status
+crashreporter_launcher_send_pending(const crashreporter_launcher *launcher);
+
+/* The longest crashreporter_launcher_forget_consent waits for the program, in milliseconds. */
+#define CRASHREPORTER_LAUNCH_FORGET_CONSENT_TIMEOUT_MS 15000
+
+/* For a maker's settings page: runs the prepared reporter program as "reporter --forget-consent
+   PRODUCT VERSION OS LANGUAGE", in the setup's working directory and environment, so that
+   pending reports are no longer sent without asking, and waits until it has ended, at most
+   CRASHREPORTER_LAUNCH_FORGET_CONSENT_TIMEOUT_MS. OK once the program has ended with exit code
+   0: the choice is gone. START_FAILED when it could not be started; WAIT_FAILED when it ended
+   with another code or by a signal, when it did not end in time (it is then stopped and the
+   choice may remain) or when the system could not wait; EXIT_CODE_UNKNOWN (Linux) when the
+   host ignores SIGCHLD, so that the system reaped it unseen; INVALID_SETUP for a null launcher;
+   UNSUPPORTED_TEXT (Windows) when the line does not fit. Like send_pending it changes nothing
+   in the launcher and allocates. */
+crashreporter_launch_status
+crashreporter_launcher_forget_consent(const crashreporter_launcher *launcher);
 
 /* The process id of the started reporter, or 0 when none runs that was not waited for. */
 long crashreporter_launcher_process_id(const crashreporter_launcher *launcher);

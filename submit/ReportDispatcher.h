@@ -39,8 +39,8 @@ public:
     int tallyDate() const { return tallyDate_; }
     int tallyCount() const { return tallyCount_; }
     int dailyLimit() const { return dailyLimit_; }
-    /// Most successful sends per UTC day; -1 (the default) for no limit. The program never sets
-    /// it; it exists for tests of the limit.
+    /// Most successful sends per UTC day; -1 (the default) for no limit. The program sets the
+    /// one it was built with (CRASHREPORTER_DAILY_UPLOAD_LIMIT) for every send.
     void setDailyLimit(int limit) { dailyLimit_ = limit; }
 
 private:

@@ -15,6 +15,7 @@
 #include "ZCrashReporter.h"
 
 #include <LocalNetwork.h>
+#include <ReportDispatcher.h>
 #include <ScriptedHttpServer.h>
 
 #include <QFile>
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -31,6 +34,9 @@ Q_DECLARE_METATYPE(std::vector<std::string>)
 namespace {
 
 const char *const down = "down"; // an answer that is no server at all
+// Today's tally already at the daily limit: nothing goes out.
+const char *const overLimit = "over limit";
+constexpr int dailyLimit = 3;
 
 std::string answer(const std::string &how)
 {
@@ -62,6 +68,11 @@ private slots:
                                      << "waits at";
         QTest::newRow("busy, later") << Answers{"503 later"} << true << true << "store"
                                      << "waits at";
+        QTest::newRow("over the daily limit") << Answers{overLimit} << true << true << "store"
+                                              << "waits at";
+        QTest::newRow("failed, then over the limit")
+            << Answers{"500", overLimit} << true << true << "store"
+            << "waits at";
         QTest::newRow("refused as it is") << Answers{"413"} << true << true << "gone"
                                           << "refuses the report as it is";
         QTest::newRow("refused, then failed") << Answers{"413", "500"} << true << true << "store"
@@ -105,6 +116,7 @@ private slots:
             closedPort = gone.port();
         }
         const bool serverDown = !answers.empty() && answers[0] == down;
+        const auto held = std::count(answers.begin(), answers.end(), overLimit);
         ReporterArguments arguments;
         arguments.dumpDirectory = dumps;
         arguments.dumpName = QStringLiteral("crash-7");
@@ -112,6 +124,7 @@ private slots:
         arguments.uploadTarget = uploadTargetAt(
             serverDown ? "http://127.0.0.1:" + std::to_string(closedPort) + "/upload.php"
                        : server.url("/upload.php"));
+        arguments.uploadTarget.dailyLimit = dailyLimit;
         StandardErrorCapture standardError;
         {
             const auto reporter = makeReporter(arguments);
@@ -120,7 +133,11 @@ private slots:
             child<QTextEdit>(reporter.get(), "descriptionTextEdit")
                 ->setPlainText(QStringLiteral("It crashed at \u00abSave\u00bb.\nTwice."));
             for (const std::string &how : answers) {
-                if (!serverDown)
+                // Each press reads the tally afresh.
+                if (how == overLimit)
+                    writeFile("checkpoint", "GBP1\n" + std::to_string(currentUtcDayNumber()) +
+                                                "\n" + std::to_string(dailyLimit) + "\n");
+                else if (!serverDown)
                     server.setScript(answer(how));
                 MessageBoxCloser closer;
                 QVERIFY(clickUploadAndWait(reporter.get()));
@@ -152,11 +169,20 @@ private slots:
                          {"ver", "4.2.1"}}));
         QCOMPARE(record.fileFieldName, std::string("upload_file_minidump"));
         QCOMPARE(record.fileName, report.toStdString());
-        QCOMPARE(record.attempts, int(answers.size()));
+        // Held back by the limit, nothing went out: no attempt, and the next UTC day first.
+        QCOMPARE(record.attempts, int(answers.size() - held));
         QCOMPARE(readFile(store.dumpPath(reports[0].id)), std::string("MDMP the dump"));
-        QCOMPARE(record.notBefore != 0, answers.back() == "503 later");
-        const std::map<std::string, std::string> kinds{
-            {down, "connect"}, {"503 later", "rate-limited"}, {"413", "too-large"}};
+        QCOMPARE(record.notBefore != 0,
+                 answers.back() == "503 later" || answers.back() == overLimit);
+        if (answers.back() == overLimit) {
+            const std::int64_t now = currentUtcSeconds();
+            QCOMPARE(record.notBefore % 86400, std::int64_t(0));
+            QVERIFY(record.notBefore > now && record.notBefore <= now + 86400);
+        }
+        const std::map<std::string, std::string> kinds{{down, "connect"},
+                                                       {"503 later", "rate-limited"},
+                                                       {"413", "too-large"},
+                                                       {overLimit, "over-daily-limit"}};
         QCOMPARE(record.lastFailure,
                  kinds.count(answers.back()) ? kinds.at(answers.back()) : std::string("status"));
     }

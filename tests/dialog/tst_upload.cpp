@@ -47,6 +47,8 @@ const QString dumpName = QStringLiteral("3f2a9c1e");
 // Zero bytes, CR LF and a delimiter look-alike: the dump must arrive untouched.
 const char dumpLiteral[] = "MDMP\x93\xa7\0\0\r\n-----------------------------0\xff";
 const QByteArray dumpBytes(dumpLiteral, sizeof dumpLiteral - 1);
+// For the tests whose tallies go past any limit a build may set; the limit has its own test.
+constexpr int noDailyLimit = -1;
 const QString warningText = QStringLiteral(
     "The server seems to be down. Please send the report to " CRASHREPORTER_SUPPORT_EMAIL ".");
 
@@ -142,8 +144,10 @@ private:
     QString dumpDirectory() const { return work->filePath(QStringLiteral("dumps")); }
     QString dumpPath() const { return dumpDirectory() + QLatin1Char('/') + dumpName + ".dmp"; }
 
-    std::unique_ptr<ZCrashReporter> makeReporter(const std::string &url,
-                                                 const QString &description = QString())
+    // With the build's daily limit unless a test counts past it.
+    std::unique_ptr<ZCrashReporter>
+    makeReporter(const std::string &url, const QString &description = QString(),
+                 int dailyLimit = UploadTarget::builtIn().dailyLimit)
     {
         ReporterArguments arguments;
         arguments.productName = productName;
@@ -155,6 +159,7 @@ private:
         arguments.uploadTarget = uploadTargetAt(url);
         arguments.uploadTarget.transfer.connectTimeoutSeconds = 5;
         arguments.uploadTarget.transfer.stallTimeoutSeconds = 5;
+        arguments.uploadTarget.dailyLimit = dailyLimit;
         return ::makeReporter(arguments);
     }
 
@@ -242,12 +247,42 @@ private slots:
         writeAll(QStringLiteral("checkpoint"), "GBP1\n" + todayLine().toUtf8() + "\n5\n");
         for (const char *count : {"6", "7"}) {
             writeAll(dumpPath(), dumpBytes); // the previous dialog deleted it as it went
-            auto reporter = makeReporter(collector->uploadUrl());
+            auto reporter = makeReporter(collector->uploadUrl(), QString(), noDailyLimit);
             QCOMPARE(pressUpload(*reporter).icon, QMessageBox::Information);
             QCOMPARE(readAll(QStringLiteral("checkpoint")),
                      QByteArray::fromStdString(textFileBytes("GBP1\n" + todayLine().toStdString() +
                                                              "\n" + count + "\n")));
         }
+    }
+
+    // The build's CRASHREPORTER_DAILY_UPLOAD_LIMIT holds back a report once the day's tally
+    // has reached it, before anything goes out; without a limit any tally sends.
+    void dailyLimitOfTheBuild_data()
+    {
+        QTest::addColumn<int>("tally");
+        QTest::addColumn<bool>("sent");
+        const bool limited = CRASHREPORTER_DAILY_UPLOADS != -1;
+        const int limit = limited ? CRASHREPORTER_DAILY_UPLOADS : 1000000;
+        QTest::newRow("one below the limit") << limit - 1 << true;
+        QTest::newRow("at the limit") << limit << !limited;
+    }
+
+    void dailyLimitOfTheBuild()
+    {
+        QFETCH(int, tally);
+        QFETCH(bool, sent);
+        ScriptedHttpServer server(ScriptedHttpServer::Script(ScriptedHttpServer::reply(200, "")));
+        const std::string today = todayLine().toStdString();
+        const std::string held = "GBP1\n" + today + "\n" + std::to_string(tally) + "\n";
+        writeAll(QStringLiteral("checkpoint"), QByteArray::fromStdString(held));
+        auto reporter = makeReporter(server.url("/upload.php"));
+        const auto box = pressUpload(*reporter);
+        QCOMPARE(box.icon, sent ? QMessageBox::Information : QMessageBox::Warning);
+        QCOMPARE(server.requests().size(), std::size_t(sent ? 1 : 0));
+        const std::string counted =
+            textFileBytes("GBP1\n" + today + "\n" + std::to_string(tally + 1) + "\n");
+        QCOMPARE(readAll(QStringLiteral("checkpoint")),
+                 QByteArray::fromStdString(sent ? counted : held));
     }
 
     void commentsText_data()
@@ -334,7 +369,8 @@ private slots:
         };
         writeAll(QStringLiteral("checkpoint"), tally(5));
         const std::uint16_t port = testSockets::unusedLoopbackPort(); // nothing listens yet
-        auto reporter = makeReporter("http://127.0.0.1:" + std::to_string(port) + "/upload.php");
+        auto reporter = makeReporter("http://127.0.0.1:" + std::to_string(port) + "/upload.php",
+                                     QString(), noDailyLimit);
         auto *upload = child<QPushButton>(reporter.get(), "uploadButton");
 
         QCOMPARE(pressUpload(*reporter).text, warningText);

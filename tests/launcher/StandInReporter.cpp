@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Stands in for the reporter where only the start matters. Its description argument (the
 // seventh) says how it ends: "sleep" sleeps 20 seconds, "signal N" dies by signal N, anything
-// else exits with code 7 at once. On Linux it first writes what it received into its working
-// directory: "received-arguments" and "received-environment" (each entry ended by a zero byte)
-// and "received-process" (lines "ignored HEX" and "blocked HEX" with the ignored and the
-// blocked signals, then one line "fd N TARGET" for each open descriptor).
+// else exits with code 7 at once. Started for a request ("--send-pending PRODUCT ..."), it
+// exits with 0 as the program does, and its product argument says how it ends instead. On Linux it
+// first writes what it received into its working directory: "received-arguments" and
+// "received-environment" (each entry ended by a zero byte) and "received-process" (lines "ignored
+// HEX" and "blocked HEX" with the ignored and the blocked signals, then one line "fd N TARGET" for
+// each open descriptor).
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -54,7 +56,8 @@ int main(int argc, char **argv)
 #ifdef __linux__
     record(argc, argv);
 #endif
-    const char *ending = argc > 7 ? argv[7] : "";
+    const bool request = argc > 2 && std::strncmp(argv[1], "--", 2) == 0;
+    const char *ending = request ? argv[2] : argc > 7 ? argv[7] : "";
     if (std::strcmp(ending, "sleep") == 0)
         std::this_thread::sleep_for(std::chrono::seconds(20));
     if (std::strncmp(ending, "signal ", 7) == 0) {
@@ -62,5 +65,5 @@ int main(int argc, char **argv)
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }
-    return 7;
+    return request ? 0 : 7;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -285,14 +286,30 @@ INSTANTIATE_TEST_SUITE_P(
     testTable::ByLabel());
 // clang-format on
 
+#ifdef _WIN32
+// Wine sets LOCALAPPDATA itself, to a folder of its prefix; the test sets its own, with letters
+// of no code page, and a report kept in the default store lands there.
 TEST(PendingStoreFolder, FollowsThePlatformsRule)
 {
-#ifdef _WIN32
-    const char *local = std::getenv("LOCALAPPDATA");
-    ASSERT_NE(local, nullptr);
-    EXPECT_EQ(defaultPendingFolder("orvane-crash-report"),
-              std::string(local) + "\\orvane-crash-report\\pending");
+    StoreFixture fixture;
+    const std::string local = fixture.work.file("L\xC3\xB6"
+                                                "cal \xE6\x97\xA5");
+    ASSERT_EQ(_wputenv_s(L"LOCALAPPDATA", std::filesystem::u8path(local).wstring().c_str()), 0);
+    const std::string folder = defaultPendingFolder("orvane-crash-report");
+    EXPECT_EQ(folder, local + "\\orvane-crash-report\\pending");
+
+    PendingStore store(folder, fixture.options());
+    const KeepOutcome outcome = store.keep(fixture.dump("crash.dmp"), fixture.record("Kept."));
+    ASSERT_EQ(outcome.result, Result::Kept) << outcome.why;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::u8path(local) / "orvane-crash-report" /
+                                        "pending" / (outcome.id + ".dmp")));
+
+    ASSERT_EQ(_wputenv_s(L"LOCALAPPDATA", L""), 0);
+    EXPECT_EQ(defaultPendingFolder("x"), "");
+}
 #else
+TEST(PendingStoreFolder, FollowsThePlatformsRule)
+{
     ::setenv("HOME", "/home/tester", 1);
     ::setenv("XDG_STATE_HOME", "/var/state", 1);
     EXPECT_EQ(defaultPendingFolder("orvane-crash-report"),
@@ -303,7 +320,7 @@ TEST(PendingStoreFolder, FollowsThePlatformsRule)
     EXPECT_EQ(defaultPendingFolder("x"), "/home/tester/.local/state/x/pending");
     ::unsetenv("HOME");
     EXPECT_EQ(defaultPendingFolder("x"), "");
-#endif
 }
+#endif
 
 } // namespace
