@@ -110,8 +110,9 @@ public:
     /// Where the dump of the report id is.
     std::string dumpPath(const std::string &id) const;
 
-    /// Where the companion of the report id is when it has one (the dialog reads its sidecar
-    /// there when it sends the report).
+    /// Where the companion of the report id is when it has one: the dialog's sidecar, read
+    /// again when the report is sent, its relative attachment paths taken from the folder of
+    /// record.fileName, where the dump was written.
     std::string companionPath(const std::string &id) const;
 
     /// Removes the report id; true when it is gone.
