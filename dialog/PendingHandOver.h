@@ -14,7 +14,8 @@
 class PendingHandOver
 {
 public:
-    /// The form of the attempt that starts, as it goes out.
+    /// The form of the attempt that starts, as it goes out, without the sidecar's fields
+    /// and parts: the sidecar goes into the store itself.
     void noteForm(const FormMap &textFields, const FormMap &fileFields);
     /// How that attempt ended; kind None for a report sent.
     void noteOutcome(const UploadFailure &failure);
