@@ -324,6 +324,27 @@ private slots:
         checkFilePart(form.fileParts.at(contract.attachmentField), log, logBytes);
     }
 
+    // CRASHREPORTER_MAX_ATTACHMENT_KIB: a file of that size goes, one byte more is left out.
+    void attachmentsUpToTheBuildsLimit()
+    {
+        const Contract contract = documentedContract();
+        const QString fits = work->filePath(QStringLiteral("host.log"));
+        const QString over = work->filePath(QStringLiteral("over.log"));
+        const std::string bytes(CRASHREPORTER_MAX_ATTACHMENT_BYTES, 'l');
+        writeAll(fits, QByteArray::fromStdString(bytes));
+        writeAll(over, QByteArray::fromStdString(bytes + "l"));
+        writeAll(work->filePath(QStringLiteral("dumps/")) + dumpName + QStringLiteral(".extra"),
+                 QByteArray("{\"attachments\": \"") + over.toUtf8() + "\\n" + fits.toUtf8() +
+                     "\"}");
+        ScriptedHttpServer server(answer(contract.reply, contract.replyContentType));
+        QCOMPARE(upload(server).icon, QMessageBox::Information);
+        const Form form = onlyForm(server);
+        QVERIFY(form.wellFormed);
+        QCOMPARE(form.fileParts.size(), std::size_t(2));
+        QVERIFY2(form.fileParts.count(contract.attachmentField), contract.attachmentField.c_str());
+        checkFilePart(form.fileParts.at(contract.attachmentField), fits, bytes);
+    }
+
     // As the documentation shows it, the id; a reply that holds none, as it came.
     void showsTheReportId_data()
     {
