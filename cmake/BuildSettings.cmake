@@ -33,6 +33,8 @@ set(CRASHREPORTER_MAX_UPLOAD_MIB "" CACHE STRING
     "Most MiB of request body an upload sends (compressed when it is); a larger report fails at once as too-large, nothing sent. Empty: no limit")
 set(CRASHREPORTER_DAILY_UPLOAD_LIMIT "" CACHE STRING
     "Most reports sent per UTC day from one working directory (counted in its checkpoint file), by the crash dialog and by --send-pending alike; one over it is not sent, and waits in the pending store when there is one. Empty: no limit")
+set(CRASHREPORTER_MAX_ATTACHMENT_KIB 1024 CACHE STRING
+    "Most KiB of one file that a report's sidecar names as an attachment; a larger one is left out of the report with a line on standard error")
 set(CRASHREPORTER_PENDING_MAX_REPORTS 20 CACHE STRING
     "Most reports the pending store holds; the oldest leave first")
 set(CRASHREPORTER_PENDING_MAX_AGE_DAYS 30 CACHE STRING
@@ -75,6 +77,11 @@ if(NOT "${CRASHREPORTER_DAILY_UPLOAD_LIMIT}" STREQUAL "" AND
     "${CRASHREPORTER_DAILY_UPLOAD_LIMIT}" GREATER 2147483647))
     message(FATAL_ERROR "CRASHREPORTER_DAILY_UPLOAD_LIMIT must be empty (no limit) or a whole "
         "number of reports from 1 (at most 2147483647), not \"${CRASHREPORTER_DAILY_UPLOAD_LIMIT}\"")
+# In KiB up to 1 GiB: an attachment is read into the body whole.
+if(NOT "${CRASHREPORTER_MAX_ATTACHMENT_KIB}" MATCHES "^[1-9][0-9]*$" OR
+   "${CRASHREPORTER_MAX_ATTACHMENT_KIB}" GREATER 1048576)
+    message(FATAL_ERROR "CRASHREPORTER_MAX_ATTACHMENT_KIB must be a whole number of KiB from 1 "
+        "(at most 1048576), not \"${CRASHREPORTER_MAX_ATTACHMENT_KIB}\"")
 endif()
 string(LENGTH "${CRASHREPORTER_PENDING_MAX_BYTES}" crashreporter_bytes_digits)
 if(crashreporter_bytes_digits GREATER 18)
@@ -150,6 +157,7 @@ function(crashreporter_add_build_settings target directory)
     if(NOT "${CRASHREPORTER_DAILY_UPLOAD_LIMIT}" STREQUAL "")
         set(CRASHREPORTER_DAILY_UPLOADS "${CRASHREPORTER_DAILY_UPLOAD_LIMIT}")
     endif()
+    math(EXPR CRASHREPORTER_MAX_ATTACHMENT_BYTES "${CRASHREPORTER_MAX_ATTACHMENT_KIB} * 1024")
     configure_file(${PROJECT_SOURCE_DIR}/cmake/BuildSettings.h.in
         ${directory}/BuildSettings.h @ONLY)
     add_library(${target} INTERFACE)

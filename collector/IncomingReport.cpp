@@ -29,6 +29,16 @@ fs::path fieldPath(const fs::path &folder, const std::string &name)
     return folder / "fields" / (name + ".txt");
 }
 
+// The folder a part's file goes in, made when the first such part arrives.
+[[nodiscard]] bool makeFolder(const fs::path &folder, std::string &error)
+{
+    std::error_code ec;
+    fs::create_directory(folder, ec);
+    if (ec)
+        error = "cannot create the " + folder.filename().string() + " folder: " + ec.message();
+    return !ec;
+}
+
 } // namespace
 
 IncomingReport::IncomingReport(std::string id, fs::path folder, ReportLimits limits)
@@ -78,15 +88,22 @@ bool IncomingReport::beginPart(const std::string &name, bool isFile, const std::
         if (!summary_.fields.emplace(name, std::string()).second)
             return fail("field " + name + " sent twice", Fault::Sender);
         current_ = PartKind::Field;
-        std::error_code ec;
-        fs::create_directory(folder_ / "fields", ec);
-        if (ec)
-            return fail("cannot create the fields folder: " + ec.message(), Fault::Store);
+        std::string error;
+        if (!makeFolder(folder_ / "fields", error))
+            return fail(error, Fault::Store);
         return openPartFile(fieldPath(folder_, name));
     }
-    summary_.otherParts.push_back(ReportSummary::OtherPart{name, isFile, filename, {}, 0});
+    summary_.otherParts.push_back(ReportSummary::OtherPart{name, isFile, filename, {}, 0, {}});
     current_ = isFile ? PartKind::OtherFile : PartKind::OtherText;
-    return true;
+    if (!isFile)
+        return true;
+    const std::string file = "attachments/" + std::to_string(attachments_.size() + 1) + ".bin";
+    summary_.otherParts.back().file = file;
+    attachments_.push_back(folder_ / fs::u8path(file));
+    std::string error;
+    if (!makeFolder(folder_ / "attachments", error))
+        return fail(error, Fault::Store);
+    return openPartFile(attachments_.back());
 }
 
 bool IncomingReport::appendText(std::string &text, const char *data, std::size_t size)
@@ -114,7 +131,7 @@ bool IncomingReport::appendToPart(const char *data, std::size_t size)
         return appendText(summary_.otherParts.back().value, data, size);
     case PartKind::OtherFile:
         summary_.otherParts.back().size += size;
-        return true;
+        break;
     }
     partFile_.write(data, static_cast<std::streamsize>(size));
     return partFile_ ? true : fail("cannot write the " + currentName_ + " file", Fault::Store);
@@ -145,12 +162,12 @@ bool IncomingReport::commit(const ReportSender &sender)
     const fs::path dump = folder_ / dumpFileName;
     if (!publishFile(temporaryNameFor(dump), dump, &error))
         return fail(error, Fault::Store);
-    std::error_code ec;
-    fs::create_directory(folder_ / "fields", ec);
-    if (ec)
-        return fail("cannot create the fields folder: " + ec.message(), Fault::Store);
-    for (const auto &entry : summary_.fields) {
-        const fs::path target = fieldPath(folder_, entry.first);
+    if (!makeFolder(folder_ / "fields", error))
+        return fail(error, Fault::Store);
+    std::vector<fs::path> files = attachments_;
+    for (const auto &entry : summary_.fields)
+        files.push_back(fieldPath(folder_, entry.first));
+    for (const fs::path &target : files) {
         if (!publishFile(temporaryNameFor(target), target, &error))
             return fail(error, Fault::Store);
     }

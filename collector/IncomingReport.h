@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 /// What one report may hold besides its dump. The reporter's own fields are a line or a short
 /// text each, so a text part over the limit is refused rather than held.
@@ -20,11 +21,14 @@ struct ReportLimits
 ///   upload_file_minidump.dmp  the dump bytes exactly as received
 ///   fields/NAME.txt           the exact bytes of each known text field that was sent
 ///                             (comments_, os, prod, ver)
+///   attachments/N.bin         the exact bytes of the Nth other file part (from 1), such
+///                             as a host's log
 ///   report.json               a summary with every field, escaped; written last, so a folder
 ///                             without it is a report still arriving (or abandoned)
-/// The dump and the fields go to their files as they arrive, each under a hidden temporary
-/// name that is renamed when the report is whole. Parts with other names never become file
-/// names: text ones go into report.json, file ones are only noted there. Destroying a report
+/// The dump, the fields and the attachments go to their files as they arrive, each under a
+/// hidden temporary name that is renamed when the report is whole. Parts with other names
+/// never become file names: text ones (a host's annotations) go into report.json, file ones
+/// are numbered, and report.json names each one's file. Destroying a report
 /// that was not committed removes its folder. Used by one thread at a time.
 class IncomingReport
 {
@@ -95,6 +99,7 @@ private:
     ReportLimits limits_;
     ReportSummary summary_;
     std::size_t parts_ = 0;
+    std::vector<std::filesystem::path> attachments_; ///< their final paths, in order
     PartKind current_ = PartKind::OtherFile;
     std::string currentName_;
     std::ofstream partFile_;

@@ -30,6 +30,8 @@ std::string summaryJson(const ReportSummary &summary)
         else
             entry["value"] = utf8Text(part.value);
         entry["size"] = part.size;
+        if (part.isFile)
+            entry["file"] = part.file;
         json["otherParts"].push_back(std::move(entry));
     }
     return json.dump(2) + "\n";

@@ -27,6 +27,7 @@ struct ReportSummary
         std::string clientFilename; ///< that parameter's value
         std::string value;          ///< the text of a text part; empty for a file part
         std::uint64_t size = 0;
+        std::string file; ///< where a file part's bytes are, in the report folder
     };
 
     std::string id;

@@ -12,25 +12,29 @@ namespace {
 constexpr std::array<CollectorForm, 5> collectorForms{{
     // The project's own receiver (collector/), the form the dialog has always sent.
     {"plain", u"prod", u"ver", u"os", nullptr, u"comments_", u"upload_file_minidump",
-     ReportIdForm::None, nullptr},
+     u"attachment_", ReportIdForm::None, nullptr},
     // https://socorro.readthedocs.io/en/latest/spec_crashreport.html: annotations as fields,
-    // the throttler refusing a ProductName it does not know; the reply is "CrashID=bp-<id>".
+    // the throttler refusing a ProductName it does not know, every file part a dump of its
+    // own under its field's name; the reply is "CrashID=bp-<id>".
     {"socorro", u"ProductName", u"Version", nullptr, u"Email", u"Comments", u"upload_file_minidump",
-     ReportIdForm::TextPrefix, "CrashID="},
+     u"upload_file_", ReportIdForm::TextPrefix, "CrashID="},
     // https://docs.sentry.io/platforms/native/guides/minidumps/: event attributes as
-    // sentry[...] fields; the reply is the event's JSON with its "id".
+    // sentry[...] fields, any further file part an attachment of the event; the reply is the
+    // event's JSON with its "id".
     {"sentry", u"sentry[tags][product]", u"sentry[release]", u"sentry[tags][os]",
-     u"sentry[user][email]", u"sentry[extra][description]", u"upload_file_minidump",
+     u"sentry[user][email]", u"sentry[extra][description]", u"upload_file_minidump", u"attachment_",
      ReportIdForm::JsonMember, "id"},
     // https://docs.bugsplat.com/introduction/getting-started/integrations/cross-platform/breakpad:
     // prod and ver name the application, email and comments are fields of their own; the reply
-    // is JSON with the "crashId".
+    // is JSON with the "crashId"; further file parts are kept as the crash's attachments.
     {"bugsplat", u"prod", u"ver", nullptr, u"email", u"comments", u"upload_file_minidump",
-     ReportIdForm::JsonMember, "crashId"},
+     u"attachment_", ReportIdForm::JsonMember, "crashId"},
     // https://docs.saucelabs.com/error-reporting/platform-integrations/http-submission/:
-    // user-defined attributes as form fields; the reply is JSON with the object's "_rxid".
+    // user-defined attributes as form fields, files as "attachment_<name>" parts
+    // (https://docs.saucelabs.com/error-reporting/project-setup/file-attachments/); the reply
+    // is JSON with the object's "_rxid".
     {"backtrace", u"application", u"version", u"os", u"email", u"description",
-     u"upload_file_minidump", ReportIdForm::JsonMember, "_rxid"},
+     u"upload_file_minidump", u"attachment_", ReportIdForm::JsonMember, "_rxid"},
 }};
 
 // The encoder writes a value up to its first NUL unit; cutting here keeps the form honest

@@ -29,6 +29,8 @@ struct CollectorForm
     const char16_t *email;
     const char16_t *description;
     const char16_t *dump;
+    /// Put before an attachment's file name to name its part (ReportSidecar.h).
+    const char16_t *attachmentPrefix;
     ReportIdForm replyId;
     /// The prefix before the id, or the JSON member holding it.
     const char *replyIdKey;

@@ -25,7 +25,7 @@ void PendingHandOver::noteOutcome(const UploadFailure &failure)
     verdict = noteAttempt(record, failure, currentUtcSeconds(), CRASHREPORTER_PENDING_MAX_ATTEMPTS);
 }
 
-bool PendingHandOver::handOver(const QString &reportPath) const
+bool PendingHandOver::handOver(const QString &reportPath, const QString &sidecarPath) const
 {
     switch (verdict) {
     case AttemptVerdict::Sent:
@@ -53,7 +53,7 @@ bool PendingHandOver::handOver(const QString &reportPath) const
     options.bounds = {CRASHREPORTER_PENDING_MAX_REPORTS, CRASHREPORTER_PENDING_MAX_AGE_DAYS,
                       CRASHREPORTER_PENDING_MAX_BYTES, CRASHREPORTER_PENDING_MAX_ATTEMPTS};
     PendingStore store(folder, options);
-    const KeepOutcome outcome = store.keep(path, record);
+    const KeepOutcome outcome = store.keep(path, record, sidecarPath.toStdString());
     switch (outcome.result) {
     case KeepOutcome::Result::Kept:
         sayOnStandardError("the report was not sent and waits at " + store.dumpPath(outcome.id) +

@@ -14,16 +14,18 @@
 class PendingHandOver
 {
 public:
-    /// The form of the attempt that starts, as it goes out.
+    /// The form of the attempt that starts, as it goes out, without the sidecar's fields
+    /// and parts: the sidecar goes into the store itself.
     void noteForm(const FormMap &textFields, const FormMap &fileFields);
     /// How that attempt ended; kind None for a report sent.
     void noteOutcome(const UploadFailure &failure);
 
-    /// Moves the report at reportPath into the store when the attempts call for it, saying so
-    /// on standard error. True when its fate is settled: kept there, or left where it is since
-    /// the store cannot take it. False when the store is not for it (sent, refused as it is,
-    /// out of attempts, too large: the last three said), and the caller goes on without it.
-    bool handOver(const QString &reportPath) const;
+    /// Moves the report at reportPath, and its sidecar at sidecarPath where there is one, into
+    /// the store when the attempts call for it, saying so on standard error. True when its fate is
+    /// settled: kept there, or left where it is since the store cannot take it. False when the
+    /// store is not for it (sent, refused as it is, out of attempts, too large: the last three
+    /// said), and the caller goes on without it.
+    bool handOver(const QString &reportPath, const QString &sidecarPath) const;
 
 private:
     PendingRecord record;

@@ -7,8 +7,10 @@
 #include "DialogLanguage.h"
 #include "ReportIdReader.h"
 #include "ReportPath.h"
+#include "ReportSidecar.h"
 #include "ui_ZCrashReporter.h"
 
+#include <PendingStore.h>
 #include <Submission.h>
 
 #include <QApplication>
@@ -84,9 +86,13 @@ void ZCrashReporter::on_uploadButton_clicked()
                    {productName, productVersion, operatingSystem, ui->lineEditEmail->text(),
                     ui->descriptionTextEdit->document()->toPlainText(),
                     reportFilePath(dumpDirectory, dumpName)});
+    // The store keeps the form's own fields; the sidecar goes with the report and is read
+    // again whenever it is sent.
+    pendingHandOver.noteForm(form.textFields, form.fileFields);
+    addSidecar(builtInCollectorForm(), reportSidecarPath(dumpDirectory, dumpName), dumpDirectory,
+               CRASHREPORTER_MAX_ATTACHMENT_BYTES, form, sayOnStandardError);
     FormMap &textFields = form.textFields;
     FormMap &fileFields = form.fileFields;
-    pendingHandOver.noteForm(textFields, fileFields);
 
     if (CRASHREPORTER_UPLOAD_PROGRESS) {
         startBackgroundUpload(std::move(textFields), std::move(fileFields));

@@ -69,9 +69,11 @@ ZCrashReporter::~ZCrashReporter()
     // Whether the report stays depends on how its last attempt ended.
     cancelUploadForClose();
     const QString fileName = dumpName + QLatin1String(".dmp");
+    // The sidecar's annotations and attachments belong to the report: they go where it goes.
+    const QString sidecarName = dumpName + QLatin1String(".extra");
     QDir directory(dumpDirectory);
     if (CRASHREPORTER_PENDING_REPORTS && triedAndUnsent && directory.exists(fileName) &&
-        pendingHandOver.handOver(directory.filePath(fileName))) {
+        pendingHandOver.handOver(directory.filePath(fileName), directory.filePath(sidecarName))) {
         // In the pending store now, or where it was when the store cannot take it.
     } else if (CRASHREPORTER_KEEP_UNSENT_REPORTS && triedAndUnsent && directory.exists(fileName)) {
         // The warning asked the user to mail the report; a maker who wants that to stay
@@ -81,6 +83,7 @@ ZCrashReporter::~ZCrashReporter()
         std::fflush(stderr);
     } else {
         directory.remove(fileName);
+        directory.remove(sidecarName);
     }
     delete ui;
 }

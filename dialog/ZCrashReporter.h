@@ -37,8 +37,9 @@ public:
                    const QString &dumpDirectory, const QString &dumpName,
                    const QString &description, bool uploadsAllowed,
                    const UploadTarget &uploadTarget = UploadTarget::builtIn());
-    /// Removes dumpName + ".dmp" from dumpDirectory (the working directory when it is empty);
-    /// a file that cannot be removed is left alone without a message. A build with
+    /// Removes dumpName + ".dmp" and its sidecar dumpName + ".extra" from dumpDirectory (the
+    /// working directory when it is empty); a file that cannot be removed is left alone
+    /// without a message. The sidecar is kept or moved wherever the report is. A build with
     /// CRASHREPORTER_PENDING_REPORTS first moves a report whose last attempt did not send into
     /// the pending store (PendingHandOver). When the build keeps unsent reports and every
     /// upload tried failed, the file stays and one line on standard error names its path.

@@ -44,7 +44,9 @@ crashreporter_launch_status crashreporter_launcher_prepare(const crashreporter_l
         return status;
     try {
         auto made = std::make_unique<crashreporter_launcher>();
-        status = launcher::preparePlatform(*setup, made->platform);
+        status = launcher::sidecarText(*setup, made->sidecar);
+        if (status == CRASHREPORTER_LAUNCH_OK)
+            status = launcher::preparePlatform(*setup, made->platform);
         if (status == CRASHREPORTER_LAUNCH_OK)
             *launcher = made.release();
         return status;
@@ -71,6 +73,9 @@ crashreporter_launch_status crashreporter_launcher_start_dump(crashreporter_laun
     }
     if (!launcher->claim.claim())
         return CRASHREPORTER_LAUNCH_ALREADY_STARTED;
+    // Before the reporter runs, so that it finds the sidecar whenever it looks.
+    if (!launcher->sidecar.empty())
+        launcher::writeSidecar(*launcher->platform, {dump_directory, dump_name}, launcher->sidecar);
     const crashreporter_launch_status status = launcher::startProcess(
         *launcher->platform, {dump_directory, dump_name}, launcher->processId, launcher->osError);
     if (status == CRASHREPORTER_LAUNCH_OK)

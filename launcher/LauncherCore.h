@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 namespace launcher {
 
@@ -28,6 +29,43 @@ struct DumpTexts
     const char *directory;
     const char *name;
 };
+
+/// The report's sidecar for the setup's annotations and attachments as JSON text, empty for a
+/// setup with neither, or the reason it cannot be one; may throw std::bad_alloc.
+crashreporter_launch_status sidecarText(const crashreporter_launch_setup &setup, std::string &text);
+
+/// Where a start writes the sidecar: the dump directory (taken from the working directory
+/// when relative), the dump name and ".extra", written into out (room for
+/// sidecarPathRoom(workingDirectory) characters) with its terminating zero. Allocates
+/// nothing, so a crash handler may use it.
+template <typename Char>
+void joinSidecarPath(Char *out, const Char *workingDirectory, bool directoryIsRelative,
+                     const Char *directory, const Char *name, Char separator) noexcept
+{
+    const auto append = [&out](const Char *text) {
+        while (*text)
+            *out++ = *text++;
+    };
+    static const Char suffix[] = {'.', 'e', 'x', 't', 'r', 'a', 0};
+    if (directoryIsRelative) {
+        append(workingDirectory);
+        *out++ = separator;
+    }
+    append(directory);
+    *out++ = separator;
+    append(name);
+    append(suffix);
+    *out = 0;
+}
+
+/// The room joinSidecarPath needs with a working directory of that length and dump texts of
+/// up to their capacity (or the prepared ones, when longer).
+constexpr size_t sidecarPathRoom(size_t workingDirectory, size_t directory, size_t name)
+{
+    const size_t capacity = CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY;
+    return workingDirectory + 1 + (directory > capacity ? directory : capacity) + 1 +
+           (name > capacity ? name : capacity) + sizeof ".extra";
+}
 
 /// Lets one start run at a time and none while a started reporter was not waited for. It is a
 /// lock-free atomic, so two threads that crash together start one reporter, and a signal
@@ -88,6 +126,10 @@ crashreporter_launch_status preparePlatform(const crashreporter_launch_setup &se
 /// nothing (and on Linux is async-signal-safe).
 crashreporter_launch_status startProcess(Platform &platform, const DumpTexts &dump, long &processId,
                                          int &osError) noexcept;
+/// Writes text (a sidecarText) as the sidecar of the dump that a start with these dump texts
+/// names, replacing an older one; one that cannot be written is left out, the start going on.
+/// Runs after the crash, so it allocates nothing (and on Linux is async-signal-safe).
+void writeSidecar(Platform &platform, const DumpTexts &dump, const std::string &text) noexcept;
 /// Waits for the started reporter: OK with its exit code, EXIT_CODE_UNKNOWN once it has ended
 /// unseen, else WAIT_FAILED with the error number.
 crashreporter_launch_status waitProcess(Platform &platform, int &exitCode, int &osError) noexcept;
@@ -110,6 +152,7 @@ struct crashreporter_launcher
 {
     launcher::PlatformPointer platform;
     launcher::StartClaim claim;
+    std::string sidecar; // the sidecar's JSON text, empty for none
     long processId = 0;
     int osError = 0;
 };

@@ -122,6 +122,8 @@ struct Platform
     // without allocating.
     std::array<char, CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY + 1> dumpDirectory;
     std::array<char, CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY + 1> dumpName;
+    // Room for the sidecar's path, joined at crash time.
+    std::vector<char> sidecarPath;
     ChildStack stack;
     int descriptorLimit = 0; // where closing descriptors one by one stops
     pid_t pid = 0;
@@ -246,6 +248,9 @@ crashreporter_launch_status prepare(const crashreporter_launch_setup &setup, Pla
     launcher.argv = pointers(launcher.texts, 0, setup.argument_count, &launcher.reporter);
     launcher.envp = pointers(launcher.texts, setup.argument_count, variables, nullptr);
     launcher.descriptorLimit = descriptorLimit();
+    launcher.sidecarPath.resize(launcher::sidecarPathRoom(
+        launcher.directory.size(), launcher.texts[launcher::dumpDirectoryArgument].size(),
+        launcher.texts[launcher::dumpNameArgument].size()));
     return CRASHREPORTER_LAUNCH_OK;
 }
 
@@ -394,6 +399,31 @@ crashreporter_launch_status startProcess(Platform &platform, const DumpTexts &du
     }
     osError = failedStepError;
     return CRASHREPORTER_LAUNCH_START_FAILED;
+}
+
+void writeSidecar(Platform &platform, const DumpTexts &dump, const std::string &text) noexcept
+{
+    const char *directory =
+        dump.directory ? dump.directory : platform.texts[dumpDirectoryArgument].c_str();
+    const char *name = dump.name ? dump.name : platform.texts[dumpNameArgument].c_str();
+    joinSidecarPath(platform.sidecarPath.data(), platform.directory.c_str(), directory[0] != '/',
+                    directory, name, '/');
+    // The host's errno is its own once the handler returns.
+    const int hostError = errno;
+    const int fd = ::open(platform.sidecarPath.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        for (size_t written = 0; written < text.size();) {
+            const ssize_t step = ::write(fd, text.data() + written, text.size() - written);
+            if (step < 0 && errno == EINTR)
+                continue;
+            if (step <= 0)
+                break;
+            written += static_cast<size_t>(step);
+        }
+        ::close(fd);
+    }
+    errno = hostError;
 }
 
 crashreporter_launch_status waitProcess(Platform &platform, int &exitCode, int &osError) noexcept

@@ -30,6 +30,13 @@ struct Platform
     std::vector<wchar_t> dumpName = std::vector<wchar_t>(CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY);
     std::vector<wchar_t> commandLine = std::vector<wchar_t>(maximumCommandLine);
     std::wstring environment; // "NAME=value" entries, each ended by a zero, then one more zero
+    // Room for the sidecar's path, and for the dump texts given at crash time converted on
+    // the way there.
+    std::vector<wchar_t> sidecarPath;
+    std::vector<wchar_t> sidecarDirectory =
+        std::vector<wchar_t>(CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY + 1);
+    std::vector<wchar_t> sidecarName =
+        std::vector<wchar_t>(CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY + 1);
     HANDLE process = nullptr;
 
     ~Platform()
@@ -202,6 +209,9 @@ crashreporter_launch_status prepare(const crashreporter_launch_setup &setup, Pla
         return CRASHREPORTER_LAUNCH_UNSUPPORTED_TEXT;
     if (!environmentBlock(setup.environment, launcher.environment))
         return CRASHREPORTER_LAUNCH_UNSUPPORTED_TEXT;
+    launcher.sidecarPath.resize(launcher::sidecarPathRoom(
+        launcher.directory.size(), launcher.arguments[launcher::dumpDirectoryArgument].size(),
+        launcher.arguments[launcher::dumpNameArgument].size()));
     return CRASHREPORTER_LAUNCH_OK;
 }
 
@@ -225,6 +235,28 @@ bool createReporter(const Platform &platform, wchar_t *commandLine,
     // with it; a job that forbids leaving refuses the flag, and then the reporter stays in it.
     return create(CREATE_BREAKAWAY_FROM_JOB) ||
            (::GetLastError() == ERROR_ACCESS_DENIED && create(0));
+}
+
+// The prepared text, or the given one converted into room with its terminating zero; null
+// for one that is not UTF-8.
+const wchar_t *dumpTextForSidecar(const char *given, const std::wstring &prepared,
+                                  std::vector<wchar_t> &room) noexcept
+{
+    if (!given)
+        return prepared.c_str();
+    size_t converted = 0;
+    if (!convert(given, std::strlen(given), room.data(), converted))
+        return nullptr;
+    room[converted] = L'\0';
+    return room.data();
+}
+
+// A drive ("C:..."), a root ("\\server", "\\folder") or either with forward slashes; any
+// other is taken from the reporter's working directory, as the reporter takes it.
+bool isRelativeDirectory(const wchar_t *directory) noexcept
+{
+    return directory[0] != L'\\' && directory[0] != L'/' &&
+           (directory[0] == L'\0' || directory[1] != L':');
 }
 
 } // namespace
@@ -254,6 +286,27 @@ crashreporter_launch_status startProcess(Platform &platform, const DumpTexts &du
     platform.process = started.hProcess;
     processId = static_cast<long>(started.dwProcessId);
     return CRASHREPORTER_LAUNCH_OK;
+}
+
+void writeSidecar(Platform &platform, const DumpTexts &dump, const std::string &text) noexcept
+{
+    const wchar_t *directory = dumpTextForSidecar(
+        dump.directory, platform.arguments[dumpDirectoryArgument], platform.sidecarDirectory);
+    const wchar_t *name =
+        dumpTextForSidecar(dump.name, platform.arguments[dumpNameArgument], platform.sidecarName);
+    if (!directory || !name)
+        return;
+    joinSidecarPath(platform.sidecarPath.data(), platform.directory.c_str(),
+                    isRelativeDirectory(directory), directory, name, L'\\');
+    const HANDLE file = ::CreateFileW(platform.sidecarPath.data(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    // At most CRASHREPORTER_LAUNCH_SIDECAR_CAPACITY bytes: one call writes them to a file.
+    static_cast<void>(
+        ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+    ::CloseHandle(file);
 }
 
 crashreporter_launch_status waitProcess(Platform &platform, int &exitCode, int &osError) noexcept

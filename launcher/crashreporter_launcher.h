@@ -19,6 +19,10 @@
    crashreporter_launcher_start_dump takes: prepare reserves room for this much. */
 #define CRASHREPORTER_LAUNCH_DUMP_TEXT_CAPACITY 4096
 
+/* The most bytes of the sidecar file that start and start_dump write beside the dump, which
+   the reporter reads no larger. */
+#define CRASHREPORTER_LAUNCH_SIDECAR_CAPACITY 65536
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -39,7 +43,9 @@ typedef enum crashreporter_launch_status
     CRASHREPORTER_LAUNCH_DIRECTORY_MISSING,
     /* prepare, start_dump, send_pending, forget_consent (Windows): text that is not valid
        UTF-8, a reporter path with a quote, or a command line longer than the 32,767
-       characters Windows takes */
+       characters Windows takes; prepare (both): an annotation value or attachment path that is
+       not valid UTF-8, an annotation key that is no field name (printable ASCII without '"')
+       or is "attachments", an attachment path that is empty or holds a line end */
     CRASHREPORTER_LAUNCH_UNSUPPORTED_TEXT,
     /* prepare, send_pending, forget_consent: not enough memory for the copies */
     CRASHREPORTER_LAUNCH_NO_MEMORY,
@@ -67,9 +73,18 @@ typedef enum crashreporter_launch_status
     CRASHREPORTER_LAUNCH_EXIT_CODE_UNKNOWN,
     /* prepare (Linux): the arguments and the environment together, or one of them, are larger
        than the system lets a program start with (counting the dump directory and name at
-       their capacity) */
+       their capacity); prepare (both): the annotations and attachments take more than
+       CRASHREPORTER_LAUNCH_SIDECAR_CAPACITY bytes as the sidecar's JSON */
     CRASHREPORTER_LAUNCH_TOO_LARGE
 } crashreporter_launch_status;
+
+/* One key-value annotation of the report: the reporter sends it as a text field named key. */
+typedef struct crashreporter_annotation
+{
+    const char *key;   /* printable ASCII without '"'; not "attachments", and none of the
+                          collector's own field names, or the reporter ignores them all */
+    const char *value; /* UTF-8 */
+} crashreporter_annotation;
 
 /* Everything the reporter is started with. The launcher copies it all; the caller keeps
    ownership of these strings and arrays and may free them once prepare has returned.
@@ -94,6 +109,19 @@ typedef struct crashreporter_launch_setup
     /* "NAME=value" entries ending with a null pointer, or a null pointer for a copy of the
        host's environment as it is when prepare runs. */
     const char *const *environment;
+    /* Annotations and files that go with the report. Before the reporter starts, start and
+       start_dump write them as the report's sidecar, DUMP_DIRECTORY/DUMP_NAME.extra (the dump
+       directory taken from the working directory when it is relative), as a host without the
+       launcher writes it itself (README.md, "Annotations and attachments"); with neither, no
+       sidecar is written. A sidecar that cannot be written is left out and the start goes on.
+       A setup zeroed before it is filled (= {0}) has none: these fields came last, so older
+       hosts' setups keep their meaning. */
+    const crashreporter_annotation *annotations;
+    size_t annotation_count;
+    /* UTF-8 paths of files the reporter sends as further parts; a relative one is taken from
+       the dump directory. They are read when the report is sent, not at prepare. */
+    const char *const *attachment_paths;
+    size_t attachment_count;
 } crashreporter_launch_setup;
 
 typedef struct crashreporter_launcher crashreporter_launcher;
@@ -107,7 +135,9 @@ typedef struct crashreporter_launcher crashreporter_launcher;
 crashreporter_launch_status crashreporter_launcher_prepare(const crashreporter_launch_setup *setup,
                                                            crashreporter_launcher **launcher);
 
-/* Starts the reporter, from a signal handler, an unhandled-exception filter or normal code.
+/* Starts the reporter, from a signal handler, an unhandled-exception filter or normal code,
+   after writing the setup's sidecar where it has one (open, write and close on Linux;
+   CreateFileW, WriteFile and CloseHandle on Windows, into storage reserved at prepare).
    Returns OK once the reporter program is running (on Linux: after execve succeeded, in a
    session of its own, with the standard descriptors and no other descriptor of the host),
    otherwise the reason, with the system's error number kept for

@@ -12,7 +12,9 @@
 /// history of the attempts. Every text is UTF-8; times are UTC seconds (UtcTime.h).
 struct PendingRecord
 {
-    /// The text fields, names and values exactly as they were to go out, in the order sent.
+    /// The form's own text fields, names and values exactly as they were to go out, in the
+    /// order sent; a host's annotations are not among them but in the report's companion
+    /// (PendingStore::companionPath), read again when the report is sent.
     std::vector<std::pair<std::string, std::string>> textFields;
     std::string fileFieldName; ///< the name of the dump's form part
     std::string fileName;      ///< the file name its part carried (the dump's path at the time)

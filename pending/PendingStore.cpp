@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::string_view dumpSuffix = ".dmp";
 constexpr std::string_view recordSuffix = ".record";
+constexpr std::string_view companionSuffix = ".extra";
 /// A temporary file is "<final name>.tmp-<writer's process number>".
 constexpr std::string_view temporaryMarker = ".tmp-";
 constexpr std::int64_t secondsPerDay = 86400;
@@ -60,9 +61,10 @@ std::string describeReport(const PendingReport &report)
 const char *stepName(KeepStep step)
 {
     static const char *const names[] = {
-        "making the store's folder", "writing the record",      "placing the record",
-        "moving the report file",    "copying the report file", "placing the copy",
-        "removing the original",     "applying the bounds",
+        "making the store's folder", "writing the record",  "placing the record",
+        "copying the sidecar",       "placing the sidecar", "moving the report file",
+        "copying the report file",   "placing the copy",    "removing the original",
+        "removing the sidecar",      "applying the bounds",
     };
     return names[static_cast<int>(step)];
 }
@@ -107,6 +109,11 @@ std::string PendingStore::temporaryFor(const std::string &leaf) const
 std::string PendingStore::dumpPath(const std::string &id) const
 {
     return path(id + std::string(dumpSuffix));
+}
+
+std::string PendingStore::companionPath(const std::string &id) const
+{
+    return path(id + std::string(companionSuffix));
 }
 
 bool PendingStore::step(KeepStep which, std::string &why) const
@@ -177,7 +184,25 @@ bool PendingStore::placeDump(const std::string &dumpPath_, const std::string &id
     return false;
 }
 
-KeepOutcome PendingStore::keep(const std::string &dumpPath_, const PendingRecord &record)
+bool PendingStore::placeCompanion(const std::string &companionPath_, const std::string &id,
+                                  std::string &why)
+{
+    // A copy, the original staying until the dump is in: a kill before that loses nothing.
+    const std::string temporary = temporaryFor(id + std::string(companionSuffix));
+    KeepStep failed = KeepStep::CopyCompanion;
+    if (step(failed, why) && storePlatform::copyToNewFile(companionPath_, temporary, why)) {
+        failed = KeepStep::PlaceCompanion;
+        if (step(failed, why) && storePlatform::renameFile(temporary, companionPath(id), why))
+            return true;
+    }
+    std::string ignored;
+    static_cast<void>(storePlatform::removeFile(temporary, ignored));
+    why = std::string(stepName(failed)) + ": " + why;
+    return false;
+}
+
+KeepOutcome PendingStore::keep(const std::string &dumpPath_, const PendingRecord &record,
+                               const std::string &companionPath_)
 {
     using Result = KeepOutcome::Result;
     std::uint64_t size = 0;
@@ -199,11 +224,22 @@ KeepOutcome PendingStore::keep(const std::string &dumpPath_, const PendingRecord
     // Without its dump the record is no report yet: a kill from here on loses nothing.
     if (!writeRecord(id, record, why))
         return {Result::Failed, {}, why};
-    if (!placeDump(dumpPath_, id, why)) {
-        std::string ignored;
+    std::uint64_t companionSize = 0;
+    const bool withCompanion =
+        !companionPath_.empty() && storePlatform::regularFileSize(companionPath_, companionSize);
+    std::string ignored;
+    if ((withCompanion && !placeCompanion(companionPath_, id, why)) ||
+        !placeDump(dumpPath_, id, why)) {
+        static_cast<void>(storePlatform::removeFile(companionPath(id), ignored));
         static_cast<void>(storePlatform::removeFile(path(id + std::string(recordSuffix)), ignored));
         return {Result::Failed, {}, why};
     }
+    if (withCompanion &&
+        !(step(KeepStep::RemoveCompanion, why) && storePlatform::removeFile(companionPath_, why)))
+        options_.say("the sidecar " + companionPath_ +
+                     " went into the pending store but stays "
+                     "where it was too (" +
+                     stepName(KeepStep::RemoveCompanion) + ": " + why + ")");
     storePlatform::flushFolder(folder_);
     // Another keeper may have made room at the same time for a report of its own.
     if (step(KeepStep::Settle, why))
@@ -217,6 +253,7 @@ std::vector<PendingReport> PendingStore::list()
     {
         bool record = false;
         bool dump = false;
+        bool companion = false;
     };
     std::map<std::string, Parts> found;
     std::string ignored;
@@ -228,20 +265,27 @@ std::vector<PendingReport> PendingStore::list()
             found[name.substr(0, name.size() - recordSuffix.size())].record = true;
         } else if (endsWith(name, dumpSuffix)) {
             found[name.substr(0, name.size() - dumpSuffix.size())].dump = true;
+        } else if (endsWith(name, companionSuffix)) {
+            found[name.substr(0, name.size() - companionSuffix.size())].companion = true;
         }
     }
     std::vector<PendingReport> reports;
     for (const auto &[id, parts] : found) {
         const std::string recordPath = path(id + std::string(recordSuffix));
+        // A keeping writes the record first, so a companion without one is a removal that
+        // died half-way, as a lone dump is.
+        if (!parts.record) {
+            static_cast<void>(storePlatform::removeFile(dumpPath(id), ignored));
+            static_cast<void>(storePlatform::removeFile(companionPath(id), ignored));
+            continue;
+        }
         if (!parts.dump) {
             const unsigned long keeper = keeperOf(id);
             if (keeper != platform::processId() &&
-                (keeper == 0 || platform::processHasEnded(keeper)))
+                (keeper == 0 || platform::processHasEnded(keeper))) {
+                static_cast<void>(storePlatform::removeFile(companionPath(id), ignored));
                 static_cast<void>(storePlatform::removeFile(recordPath, ignored));
-            continue;
-        }
-        if (!parts.record) {
-            static_cast<void>(storePlatform::removeFile(dumpPath(id), ignored));
+            }
             continue;
         }
         PendingReport report{id, {}, 0};
@@ -267,11 +311,12 @@ std::vector<PendingReport> PendingStore::list()
 
 bool PendingStore::remove(const std::string &id)
 {
-    // The record first: a removal cut short leaves a lone dump, which no listing takes for a
-    // report.
+    // The record first: a removal cut short leaves a lone dump or companion, which no listing
+    // takes for a report.
     std::string why;
     return storePlatform::removeFile(path(id + std::string(recordSuffix)), why) &&
-           storePlatform::removeFile(dumpPath(id), why);
+           storePlatform::removeFile(dumpPath(id), why) &&
+           storePlatform::removeFile(companionPath(id), why);
 }
 
 void PendingStore::leave(const PendingReport &report, const std::string &reason)

@@ -25,13 +25,16 @@ struct PendingBounds
 enum class KeepStep
 {
     MakeFolder,
-    WriteRecord,    ///< the record into a temporary file, flushed
-    PlaceRecord,    ///< the temporary record renamed to its own name
-    RenameDump,     ///< the dump renamed into the store (same file system)
-    CopyDump,       ///< or copied into a temporary file, flushed
-    PlaceDump,      ///< and that renamed to its own name
-    RemoveOriginal, ///< and then the original removed
-    Settle,         ///< the report is kept; the bounds are applied again
+    WriteRecord,     ///< the record into a temporary file, flushed
+    PlaceRecord,     ///< the temporary record renamed to its own name
+    CopyCompanion,   ///< the companion copied into a temporary file, flushed
+    PlaceCompanion,  ///< and that renamed to its own name
+    RenameDump,      ///< the dump renamed into the store (same file system)
+    CopyDump,        ///< or copied into a temporary file, flushed
+    PlaceDump,       ///< and that renamed to its own name
+    RemoveOriginal,  ///< and then the original removed
+    RemoveCompanion, ///< the companion's original removed, once the dump is in
+    Settle,          ///< the report is kept; the bounds are applied again
 };
 
 /// Now on the UTC clock, in seconds since 1970.
@@ -73,8 +76,11 @@ struct KeepOutcome
 };
 
 /// The reports that could not be sent, each a dump "<id>.dmp" and its record "<id>.record" in
-/// one folder. Keeping writes the record first, under a temporary name then renamed, and the
-/// dump's arrival under its own name is the one step that makes the report: killed at any
+/// one folder, with the companion "<id>.extra" where the report has one (the dialog's sidecar
+/// of annotations and attachments). The companion is copied in before the dump arrives and its
+/// original removed after: a kill loses it nowhere, and at worst leaves the original beside
+/// where the dump was. Keeping writes the record first, under a temporary name then renamed, and
+/// the dump's arrival under its own name is the one step that makes the report: killed at any
 /// moment, the folder holds the old reports or the new one, never half of one, and the dump
 /// is in one place (in two only between a copy's end and the original's removal, where the
 /// store is on another file system). A lone record is a keeping under way, or one that died
@@ -87,18 +93,27 @@ public:
 
     const std::string &folder() const { return folder_; }
 
-    /// Moves the dump at dumpPath into the store with record, after making room by the bounds
-    /// (the oldest leave first, each with a line). A dump larger than the whole byte bound is
-    /// not kept, and that is said.
-    KeepOutcome keep(const std::string &dumpPath, const PendingRecord &record);
+    /// Moves the dump at dumpPath into the store with record, and the file at companionPath
+    /// with it where one is there, after making room by the bounds (the oldest leave first,
+    /// each with a line). A dump larger than the whole byte bound is not kept, and that is
+    /// said. A companion whose original cannot be removed once the report is kept stays there
+    /// too, with a line.
+    KeepOutcome keep(const std::string &dumpPath, const PendingRecord &record,
+                     const std::string &companionPath = std::string());
 
     /// The reports, oldest first attempt first. On the way it removes what died half-way: a
-    /// temporary file whose writer is gone, a lone record whose keeper is gone, a lone dump; a
-    /// record that cannot be read goes with its dump, with a line.
+    /// temporary file whose writer is gone, a lone record whose keeper is gone, a lone dump,
+    /// a companion without a record (each of the last three with its companion); a record
+    /// that cannot be read goes with its dump, with a line.
     std::vector<PendingReport> list();
 
     /// Where the dump of the report id is.
     std::string dumpPath(const std::string &id) const;
+
+    /// Where the companion of the report id is when it has one: the dialog's sidecar, read
+    /// again when the report is sent, its relative attachment paths taken from the folder of
+    /// record.fileName, where the dump was written.
+    std::string companionPath(const std::string &id) const;
 
     /// Removes the report id; true when it is gone.
     bool remove(const std::string &id);
@@ -119,6 +134,8 @@ private:
                                    std::string &why);
     [[nodiscard]] bool placeDump(const std::string &dumpPath, const std::string &id,
                                  std::string &why);
+    [[nodiscard]] bool placeCompanion(const std::string &companionPath, const std::string &id,
+                                      std::string &why);
     std::string newId() const;
     /// Removes reports beyond the bounds, leaving room for one more of incomingBytes.
     void pruneFor(std::vector<PendingReport> &reports, std::size_t incoming,

@@ -5,11 +5,13 @@
  * handler writes the dump under a name made there and then, and starts the reporter on it
  * through the launcher.
  *
- *   crashing-host [--wait] [--crash=KIND] REPORTER WORKING_DIRECTORY DUMP_DIRECTORY
+ *   crashing-host [--wait] [--crash=KIND] [--annotation=KEY=VALUE]... [--attachment=PATH]...
+ *                 REPORTER WORKING_DIRECTORY DUMP_DIRECTORY
  *
  * With --wait the handler waits for the reporter and prints its exit code before the host
  * ends; without it the reporter runs on alone. KIND is one of crash_kind_names, by default
- * the first.
+ * the first. Annotations and attachments (up to eight each) go with the report, through the
+ * sidecar that the launcher writes beside the dump.
  */
 #include "crash_handler.h"
 #include "crash_kinds.h"
@@ -70,10 +72,17 @@ void report_crash(const struct crash_plan *plan, const char *dump_name)
 static int usage(const char *program)
 {
     fprintf(stderr,
-            "usage: %s [--wait] [--crash=%s] REPORTER WORKING_DIRECTORY DUMP_DIRECTORY\n",
+            "usage: %s [--wait] [--crash=%s] [--annotation=KEY=VALUE]... [--attachment=PATH]...\n"
+            "       REPORTER WORKING_DIRECTORY DUMP_DIRECTORY\n",
             program, crash_kind_names);
     return 2;
 }
+
+enum
+{
+    most_annotations = 8,
+    most_attachments = 8
+};
 
 int main(int argc, char *argv[])
 {
@@ -84,16 +93,35 @@ int main(int argc, char *argv[])
         return 1;
     }
     static const char crash_option[] = "--crash=";
+    static const char annotation_option[] = "--annotation=";
+    static const char attachment_option[] = "--attachment=";
+    static crashreporter_annotation annotations[most_annotations];
+    static const char *attachments[most_attachments];
+    size_t annotation_count = 0;
+    size_t attachment_count = 0;
     const char *kind = crash_kinds[0].name;
     int wait_for_reporter = 0;
     int first = 1;
     for (; first < count && strncmp(arguments[first], "--", 2) == 0; ++first) {
-        if (strcmp(arguments[first], "--wait") == 0)
+        char *const option = arguments[first];
+        const int is_annotation =
+            strncmp(option, annotation_option, sizeof annotation_option - 1) == 0;
+        char *const equals =
+            is_annotation ? strchr(option + sizeof annotation_option - 1, '=') : NULL;
+        if (strcmp(option, "--wait") == 0) {
             wait_for_reporter = 1;
-        else if (strncmp(arguments[first], crash_option, sizeof crash_option - 1) == 0)
-            kind = arguments[first] + sizeof crash_option - 1;
-        else
+        } else if (strncmp(option, crash_option, sizeof crash_option - 1) == 0) {
+            kind = option + sizeof crash_option - 1;
+        } else if (equals && annotation_count < most_annotations) {
+            *equals = '\0';
+            annotations[annotation_count].key = option + sizeof annotation_option - 1;
+            annotations[annotation_count++].value = equals + 1;
+        } else if (strncmp(option, attachment_option, sizeof attachment_option - 1) == 0 &&
+                   attachment_count < most_attachments) {
+            attachments[attachment_count++] = option + sizeof attachment_option - 1;
+        } else {
             return usage(arguments[0]);
+        }
     }
     if (count - first != 3)
         return usage(arguments[0]);
@@ -106,14 +134,18 @@ int main(int argc, char *argv[])
        for the one made at crash time. */
     static char system_name[128];
     describe_system(system_name, sizeof system_name);
-    const char *const reporter_arguments[] = {"Orvane Studio", "2.4.1",        system_name, "en",
-                                              dump_directory,  "not-crashed-yet", "",       "1"};
+    const char *const reporter_arguments[] = {"Orvane Studio", "2.4.1",           system_name, "en",
+                                              dump_directory,  "not-crashed-yet", "",          "1"};
     crashreporter_launch_setup setup = {0};
     setup.reporter_path = reporter;
     setup.working_directory = working_directory;
     setup.arguments = reporter_arguments;
     setup.argument_count = sizeof reporter_arguments / sizeof reporter_arguments[0];
     setup.environment = NULL; /* the host's environment as it is now */
+    setup.annotations = annotations;
+    setup.annotation_count = annotation_count;
+    setup.attachment_paths = attachments;
+    setup.attachment_count = attachment_count;
 
     static struct crash_plan plan;
     const crashreporter_launch_status prepared =

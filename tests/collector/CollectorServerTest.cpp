@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <random>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -137,27 +138,44 @@ INSTANTIATE_TEST_SUITE_P(
     testTable::ByLabel());
 // clang-format on
 
-TEST_F(CollectorServerTest, UnknownPartsStayInTheSummary)
+// A host's annotations and attachments: text parts of other names stay in the summary, file
+// parts are stored whole under numbers, their names never becoming paths.
+TEST_F(CollectorServerTest, UnknownPartsStayInTheSummaryAndFilesUnderNumbers)
 {
     const std::string boundary = reporterBoundary();
-    const TextFields fields = {{"../../escape", "text\nvalue"}, {"prod", "Mosaique"}};
-    std::string body = reporterBody(boundary, fields, "../other_file", "../x.dmp", "ignored");
     const std::string tail = "--" + boundary + "--\r\n";
-    body.resize(body.size() - tail.size());
-    body += reporterBody(boundary, {}, "upload_file_minidump", "/tmp/a.dmp", "dump");
+    const std::string log = std::string("12:00 export\r\n\0\xff", 16);
+    std::string body;
+    for (const auto &[name, filename, bytes] :
+         {std::tuple<std::string, std::string, std::string>{"../other_file", "../x.dmp", "ignored"},
+          {"attachment_host.log", "/home/jane/host.log", log},
+          {"upload_file_minidump", "/tmp/a.dmp", "dump"}}) {
+        const TextFields fields =
+            body.empty() ? TextFields{{"../../escape", "text\nvalue"}, {"prod", "Mosaique"}}
+                         : TextFields{};
+        body += reporterBody(boundary, fields, name, filename, bytes);
+        body.resize(body.size() - tail.size());
+    }
+    body += tail;
 
     const std::string id = storedId(postRaw(body, multipartType(boundary)));
     ASSERT_FALSE(id.empty());
+    const std::string folder = "reports/" + id;
     EXPECT_EQ(treeBelow(fs::path(temporary_.path())),
-              (std::vector<std::string>{"reports", "reports/" + id, "reports/" + id + "/fields",
-                                        "reports/" + id + "/fields/prod.txt",
-                                        "reports/" + id + "/report.json",
-                                        "reports/" + id + "/upload_file_minidump.dmp"}));
+              (std::vector<std::string>{
+                  "reports", folder, folder + "/attachments", folder + "/attachments/1.bin",
+                  folder + "/attachments/2.bin", folder + "/fields", folder + "/fields/prod.txt",
+                  folder + "/report.json", folder + "/upload_file_minidump.dmp"}));
+    EXPECT_EQ(readFile(storage_ / id / "attachments" / "1.bin"), "ignored");
+    EXPECT_EQ(readFile(storage_ / id / "attachments" / "2.bin"), log);
     const nlohmann::json summary = nlohmann::json::parse(readFile(storage_ / id / "report.json"));
     EXPECT_EQ(
         summary["otherParts"],
         nlohmann::json::parse(R"([{"name": "../../escape", "value": "text\nvalue", "size": 10},
-                  {"name": "../other_file", "clientFilename": "../x.dmp", "size": 7}])"));
+                  {"name": "../other_file", "clientFilename": "../x.dmp", "size": 7,
+                   "file": "attachments/1.bin"},
+                  {"name": "attachment_host.log", "clientFilename": "/home/jane/host.log",
+                   "size": 16, "file": "attachments/2.bin"}])"));
     EXPECT_EQ(summary["fields"], nlohmann::json({{"prod", "Mosaique"}}));
     EXPECT_NE(logLineContaining("stored " + id + " prod=\"Mosaique\" ver=- dump=4 bytes"), "");
 }

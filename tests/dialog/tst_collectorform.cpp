@@ -49,6 +49,7 @@ struct Contract
 {
     Fields textFields; ///< every text field the collector is to get, with its value
     std::string dumpField;
+    std::string attachmentField;  ///< the part of the sidecar's attachment "host.log"
     std::string reply;            ///< the 200 body its documentation shows
     std::string replyContentType; ///< as the collector labels that body
     QString id;                   ///< what the user is to be told; empty: the reply as it came
@@ -62,6 +63,11 @@ struct Contract
 //   and, for its JSON reply with a numeric crashId,
 //   https://docs.bugsplat.com/introduction/development/web-services/api/import-migrate
 // backtrace: https://docs.saucelabs.com/error-reporting/platform-integrations/http-submission/
+//   and, for attachments,
+//   https://docs.saucelabs.com/error-reporting/project-setup/file-attachments/
+// The attachment parts of the others: socorro keeps every file part as a dump of its field's
+// name; sentry and bugsplat keep further file parts as attachments whatever their names; plain
+// is the receiver's own.
 Contract documentedContract()
 {
     const std::string folded = std::string(email) + "\n" + description;
@@ -69,6 +75,7 @@ Contract documentedContract()
         {"plain",
          {{{"prod", product}, {"ver", version}, {"os", operatingSystem}, {"comments_", folded}},
           "upload_file_minidump",
+          "attachment_host.log",
           "{\"id\": \"fc6d8c0c43fc4630ad850ee518f1b9d0\"}",
           "text/plain",
           QString()}},
@@ -78,6 +85,7 @@ Contract documentedContract()
            {"Email", email},
            {"Comments", description}},
           "upload_file_minidump",
+          "upload_file_host.log",
           "CrashID=bp-6fa5b8a1-2f4c-4e1a-9d3b-0c5e7a240918\n",
           "text/plain",
           QStringLiteral("bp-6fa5b8a1-2f4c-4e1a-9d3b-0c5e7a240918")}},
@@ -88,12 +96,14 @@ Contract documentedContract()
            {"sentry[user][email]", email},
            {"sentry[extra][description]", description}},
           "upload_file_minidump",
+          "attachment_host.log",
           "{\"id\":\"fc6d8c0c43fc4630ad850ee518f1b9d0\"}",
           "application/json",
           QStringLiteral("fc6d8c0c43fc4630ad850ee518f1b9d0")}},
         {"bugsplat",
          {{{"prod", product}, {"ver", version}, {"email", email}, {"comments", description}},
           "upload_file_minidump",
+          "attachment_host.log",
           "{\"status\": \"success\", \"crashId\": 40213, \"techSupportUrl\": "
           "\"https://orvane.bugsplat.com/browse/support/?stackKeyId=5555\"}",
           "application/json",
@@ -105,6 +115,7 @@ Contract documentedContract()
            {"email", email},
            {"description", description}},
           "upload_file_minidump",
+          "attachment_host.log",
           "{\"response\": \"ok\", \"_rxid\": \"01000000-5360-8c03-0000-000000000000\"}",
           "application/json",
           QStringLiteral("01000000-5360-8c03-0000-000000000000")}},
@@ -147,6 +158,40 @@ std::vector<Part> formParts(const std::string &body, const std::string &boundary
         at = next + 2;
     }
     return parts;
+}
+
+// The quoted parameter of a part's Content-Disposition line.
+std::string dispositionParameter(const Part &part, const std::string &parameter);
+
+// A request's form: its text fields, and its file parts by name.
+struct Form
+{
+    Fields textFields;
+    std::map<std::string, Part> fileParts;
+    bool wellFormed = false; ///< a POST to /submit, a multipart body, no name twice
+};
+
+Form formOf(const std::string &request)
+{
+    Form form;
+    const std::size_t blank = request.find("\r\n\r\n");
+    if (blank == std::string::npos)
+        return form;
+    const std::string head = request.substr(0, blank + 2);
+    const std::string type = headerValue(head, "Content-Type");
+    const std::string boundaryKey = "multipart/form-data; boundary=";
+    if (head.rfind("POST /submit HTTP/1.1\r\n", 0) != 0 || type.rfind(boundaryKey, 0) != 0)
+        return form;
+    form.wellFormed = true;
+    for (const Part &part : formParts(request.substr(blank + 4), type.substr(boundaryKey.size()))) {
+        const std::string name = dispositionParameter(part, "name");
+        const bool unique = part.headers.find("; filename=\"") == std::string::npos
+                                ? form.textFields.emplace(name, part.content).second
+                                : form.fileParts.emplace(name, part).second;
+        form.wellFormed = form.wellFormed && unique &&
+                          !form.textFields.count(name) != !form.fileParts.count(name);
+    }
+    return form;
 }
 
 // The quoted parameter of a part's Content-Disposition line.
@@ -202,6 +247,21 @@ private:
         return *closer.seen();
     }
 
+    // The form of the one request the server had; not well-formed when it had another number.
+    static Form onlyForm(const ScriptedHttpServer &server)
+    {
+        const std::vector<std::string> requests = server.requests();
+        return requests.size() == 1 ? formOf(requests.front()) : Form();
+    }
+
+    static void checkFilePart(const Part &part, const QString &path, const std::string &bytes)
+    {
+        QCOMPARE(dispositionParameter(part, "filename"), path.toStdString());
+        QVERIFY2(part.headers.find("Content-Type: application/octet-stream") != std::string::npos,
+                 part.headers.c_str());
+        QVERIFY(part.content == bytes);
+    }
+
     static ScriptedHttpServer::Script answer(const std::string &body, const std::string &type)
     {
         return ScriptedHttpServer::Script(
@@ -230,37 +290,59 @@ private slots:
         ScriptedHttpServer server(answer(contract.reply, contract.replyContentType));
         QCOMPARE(upload(server).icon, QMessageBox::Information);
 
-        const std::vector<std::string> requests = server.requests();
-        QCOMPARE(requests.size(), std::size_t(1));
-        const std::string &request = requests.front();
-        const std::size_t blank = request.find("\r\n\r\n");
-        QVERIFY(blank != std::string::npos);
-        const std::string head = request.substr(0, blank + 2);
-        QVERIFY2(head.rfind("POST /submit HTTP/1.1\r\n", 0) == 0, head.c_str());
-        const std::string type = headerValue(head, "Content-Type");
-        const std::string boundaryKey = "multipart/form-data; boundary=";
-        QVERIFY2(type.rfind(boundaryKey, 0) == 0, type.c_str());
-        const std::vector<Part> parts =
-            formParts(request.substr(blank + 4), type.substr(boundaryKey.size()));
+        const Form form = onlyForm(server);
+        QVERIFY(form.wellFormed);
+        QCOMPARE(form.fileParts.size(), std::size_t(1));
+        QVERIFY(form.fileParts.count(contract.dumpField));
+        checkFilePart(form.fileParts.at(contract.dumpField), dumpPath(), dumpBytes);
+        QCOMPARE(form.textFields, contract.textFields);
+    }
 
-        Fields textFields;
-        int dumpParts = 0;
-        for (const Part &part : parts) {
-            const std::string name = dispositionParameter(part, "name");
-            if (name != contract.dumpField) {
-                QVERIFY2(dispositionParameter(part, "filename").empty(), part.headers.c_str());
-                QVERIFY2(textFields.emplace(name, part.content).second, name.c_str());
-                continue;
-            }
-            ++dumpParts;
-            QCOMPARE(dispositionParameter(part, "filename"), dumpPath().toStdString());
-            QVERIFY2(part.headers.find("Content-Type: application/octet-stream") !=
-                         std::string::npos,
-                     part.headers.c_str());
-            QVERIFY(part.content == dumpBytes);
-        }
-        QCOMPARE(dumpParts, 1);
-        QCOMPARE(textFields, contract.textFields);
+    // The host's sidecar beside the dump: its annotation as a field after the form's own, its
+    // attachment as a file part named as the collector takes attachments.
+    void sendsTheHostsAnnotationsAndAttachment()
+    {
+        const Contract contract = documentedContract();
+        const QString log = work->filePath(QStringLiteral("host.log"));
+        const std::string logBytes = "12:00:01 export started\r\n\0binary\xff";
+        writeAll(log, QByteArray::fromStdString(logBytes));
+        writeAll(work->filePath(QStringLiteral("dumps/")) + dumpName + QStringLiteral(".extra"),
+                 QByteArray("{\"build_id\": \"4711-beta\", \"attachments\": \"") + log.toUtf8() +
+                     "\"}");
+        ScriptedHttpServer server(answer(contract.reply, contract.replyContentType));
+        QCOMPARE(upload(server).icon, QMessageBox::Information);
+
+        const Form form = onlyForm(server);
+        QVERIFY(form.wellFormed);
+        Fields textFields = contract.textFields;
+        textFields.emplace("build_id", "4711-beta");
+        QCOMPARE(form.textFields, textFields);
+        QCOMPARE(form.fileParts.size(), std::size_t(2));
+        QVERIFY(form.fileParts.count(contract.dumpField));
+        checkFilePart(form.fileParts.at(contract.dumpField), dumpPath(), dumpBytes);
+        QVERIFY2(form.fileParts.count(contract.attachmentField), contract.attachmentField.c_str());
+        checkFilePart(form.fileParts.at(contract.attachmentField), log, logBytes);
+    }
+
+    // CRASHREPORTER_MAX_ATTACHMENT_KIB: a file of that size goes, one byte more is left out.
+    void attachmentsUpToTheBuildsLimit()
+    {
+        const Contract contract = documentedContract();
+        const QString fits = work->filePath(QStringLiteral("host.log"));
+        const QString over = work->filePath(QStringLiteral("over.log"));
+        const std::string bytes(CRASHREPORTER_MAX_ATTACHMENT_BYTES, 'l');
+        writeAll(fits, QByteArray::fromStdString(bytes));
+        writeAll(over, QByteArray::fromStdString(bytes + "l"));
+        writeAll(work->filePath(QStringLiteral("dumps/")) + dumpName + QStringLiteral(".extra"),
+                 QByteArray("{\"attachments\": \"") + over.toUtf8() + "\\n" + fits.toUtf8() +
+                     "\"}");
+        ScriptedHttpServer server(answer(contract.reply, contract.replyContentType));
+        QCOMPARE(upload(server).icon, QMessageBox::Information);
+        const Form form = onlyForm(server);
+        QVERIFY(form.wellFormed);
+        QCOMPARE(form.fileParts.size(), std::size_t(2));
+        QVERIFY2(form.fileParts.count(contract.attachmentField), contract.attachmentField.c_str());
+        checkFilePart(form.fileParts.at(contract.attachmentField), fits, bytes);
     }
 
     // As the documentation shows it, the id; a reply that holds none, as it came.

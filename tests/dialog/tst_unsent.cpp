@@ -4,6 +4,7 @@
 // CRASHREPORTER_KEEP_UNSENT_REPORTS and against the opposite, each with its own dialog library.
 // A build with CRASHREPORTER_PENDING_REPORTS moves every unsent report of the table into the
 // pending store instead, none being refused as it is; tst_pending tries the store's cases.
+// The report's sidecar goes with it in every case.
 #include "BuildSettings.h"
 #include "MessageBoxCloser.h"
 #include "OwnPendingStore.h"
@@ -56,6 +57,10 @@ private slots:
         const QString dumps = work->filePath(QStringLiteral("dumps"));
         const QString report = dumps + QStringLiteral("/crash-7.dmp");
         touch(report);
+        // The host's sidecar goes wherever the report goes.
+        const QString sidecar = dumps + QStringLiteral("/crash-7.extra");
+        const QByteArray annotations = "{\"channel\": \"beta\"}";
+        writeAll(sidecar, annotations);
         const QString store =
             ownPendingStoreIn(work->filePath(QStringLiteral("state")), CRASHREPORTER_PROGRAM_NAME);
         ScriptedHttpServer server;
@@ -78,8 +83,15 @@ private slots:
         const bool pending = CRASHREPORTER_PENDING_REPORTS && unsent;
         const bool kept = CRASHREPORTER_KEEP_UNSENT_REPORTS && unsent && !pending;
         QCOMPARE(QFile::exists(report), kept);
+        QCOMPARE(QFile::exists(sidecar), kept);
         const QStringList stored = pendingDumps(store);
         QCOMPARE(stored.size(), pending ? 1 : 0);
+        if (pending) {
+            QString storedSidecar = stored[0];
+            storedSidecar.replace(QRegularExpression(QStringLiteral("\\.dmp$")),
+                                  QStringLiteral(".extra"));
+            QCOMPARE(readAll(storedSidecar), annotations);
+        }
         QStringList expected;
         if (kept)
             expected << QStringLiteral("crashreporter: the report was not sent and stays at ") +

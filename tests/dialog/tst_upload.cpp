@@ -24,6 +24,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -240,6 +243,34 @@ private slots:
         QCOMPARE(readAll(QStringLiteral("checkpoint")),
                  QByteArray::fromStdString(
                      textFileBytes("GBP1\n" + todayLine().toStdString() + "\n1\n")));
+    }
+
+    // A host's sidecar through the real receiver: its annotation among the summary's other
+    // parts, its attachment stored byte for byte.
+    void storesTheHostsAnnotationsAndAttachment()
+    {
+        const QString log = work->filePath(QStringLiteral("session \u00e9.log"));
+        const QByteArray logBytes("12:00:01 export started\r\n\0\xff", 27);
+        writeAll(log, logBytes);
+        QJsonObject sidecar{{QStringLiteral("build_id"), QStringLiteral("4711-beta")},
+                            {QStringLiteral("attachments"), log}};
+        writeAll(dumpDirectory() + QLatin1Char('/') + dumpName + QStringLiteral(".extra"),
+                 QJsonDocument(sidecar).toJson());
+        auto reporter = makeReporter(collector->uploadUrl());
+        const auto box = pressUpload(*reporter);
+        const QString report = storedReport(box.text);
+        QVERIFY2(!report.isEmpty(), qPrintable(box.text));
+
+        QCOMPARE(readAll(report + "/upload_file_minidump.dmp"), dumpBytes);
+        QCOMPARE(readAll(report + "/attachments/1.bin"), logBytes);
+        const QJsonArray others =
+            QJsonDocument::fromJson(readAll(report + "/report.json"))["otherParts"].toArray();
+        QCOMPARE(others.size(), 2);
+        QCOMPARE(others[0]["name"].toString(), QStringLiteral("build_id"));
+        QCOMPARE(others[0]["value"].toString(), QStringLiteral("4711-beta"));
+        QCOMPARE(others[1]["name"].toString(), QStringLiteral("attachment_session__.log"));
+        QCOMPARE(others[1]["clientFilename"].toString(), log);
+        QCOMPARE(others[1]["file"].toString(), QStringLiteral("attachments/1.bin"));
     }
 
     void everySuccessIsCountedInTheCheckpointFile()

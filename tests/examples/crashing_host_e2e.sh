@@ -5,7 +5,8 @@
 # through the launcher; the probe, which reaches the reporter only through the environment the
 # host prepared, presses Upload to the real receiver. What the receiver stored must be a
 # minidump of SIGNAL on the thread that crashed, at an address in MODULE, and our reader,
-# SUMMARY, must read the same from it and name the signal NAME.
+# SUMMARY, must read the same from it and name the signal NAME. The host's annotation and its
+# log, given to the launcher at start-up, arrive with the report through the sidecar.
 #
 #   crashing_host_e2e.sh CRASHING_HOST CRASHREPORTER CRASHCOLLECTOR PROBE_PRELOAD KIND SIGNAL \
 #       MODULE NAME SUMMARY
@@ -24,11 +25,13 @@ here=$(dirname "$0")
 . "$here/../support/receiver-run.sh"
 mkdir -p "$work/dumps" "$work/state"
 start_receiver "$collector"
+printf '12:00:01 scene opened\n12:00:02 export started\n' >"$work/host session.log"
 
 status=0
 QT_QPA_PLATFORM=offscreen LD_PRELOAD=$preload CRASHREPORTER_PROBE_CLOSE=upload \
     CRASHREPORTER_PROBE_REPORT=$work/probe.txt \
-    "$host" --wait --crash="$kind" "$reporter" "$work/state" "$work/dumps" \
+    "$host" --wait --crash="$kind" --annotation="build_id=4711 \"beta\"" \
+    --attachment="$work/host session.log" "$reporter" "$work/state" "$work/dumps" \
     >"$work/host.out" 2>"$work/host.err" || status=$?
 cat "$work/host.out" "$work/host.err"
 [ "$status" -eq $((128 + signal)) ] || fail "the host ended with $status, not by signal $signal"
@@ -43,6 +46,7 @@ grep -q "^crashing-host: started the reporter on $name, process" "$work/host.err
 grep -q "the reporter exited with code 0" "$work/host.err" || fail "the reporter did not end well"
 grep -qF "\"lineEdit\":\"$report_path\"" "$work/probe.txt" || fail "the dialog showed another report file"
 [ ! -e "$report_path" ] || fail "the report file is still there"
+[ ! -e "$work/dumps/$name.extra" ] || fail "the report's sidecar is still there"
 
 stored=$(find "$work/reports" -name upload_file_minidump.dmp)
 [ "$(printf '%s\n' "$stored" | grep -c .)" -eq 1 ] || fail "expected one stored report, found: $stored"
@@ -51,4 +55,15 @@ python3 "$here/check_minidump.py" "$stored" "$module" "$signal" "$thread"
 "$summary" <<<"$stored" >"$work/summary.txt"
 python3 "$here/check_summary.py" "$stored" "$work/summary.txt" "$signal_name"
 [ "$(sed -n 3p "$work/state/checkpoint")" = 1 ] || fail "the checkpoint in the working directory does not count the upload"
-echo "PASS: $kind reached the handler, was reported under its crash-time name, uploaded, counted and deleted"
+folder=$(dirname "$stored")
+cmp "$work/host session.log" "$folder/attachments/1.bin" || fail "the host's log did not arrive whole"
+python3 - "$folder/report.json" "$work/host session.log" <<'CHECK' || fail "the summary lacks the host's annotation or attachment"
+import json, sys
+others = json.load(open(sys.argv[1], encoding="utf-8"))["otherParts"]
+assert others == [
+    {"name": "build_id", "value": '4711 "beta"', "size": 11},
+    {"name": "attachment_host_session.log", "clientFilename": sys.argv[2], "size": 46,
+     "file": "attachments/1.bin"},
+], others
+CHECK
+echo "PASS: $kind reached the handler, was reported under its crash-time name with the host's annotation and log, uploaded, counted and deleted"

@@ -9,7 +9,8 @@
 # name the exception NAME.
 #
 # With a CRASHCOLLECTOR, REPORTER is the real crashreporter.exe: its dialog is driven on Xvfb
-# to upload to the real receiver, and the minidump is read back from what the receiver stored.
+# to upload to the real receiver, and the minidump is read back from what the receiver stored,
+# with the annotation and the log the host gave the launcher, which arrive through the sidecar.
 # Without one, REPORTER is a stand-in that ends with code 7 and the minidump stays in the folder.
 #
 #   crashing_host_wine.sh WINE_RUN CRASHING_HOST REPORTER KIND CODE STATUS NAME SUMMARY [CRASHCOLLECTOR]
@@ -28,7 +29,9 @@ here=$(dirname "$0")
 . "$here/../support/receiver-run.sh"
 dumps="$work/Отчёты ΑΒΓ 報告"
 mkdir -p "$dumps" "$work/state"
-run_host=("$host" --wait --crash="$kind" "Z:$reporter" "Z:$work/state" "Z:$dumps")
+printf '12:00:01 scene opened\r\n12:00:02 export started\r\n' >"$work/host session.log"
+run_host=("$host" --wait --crash="$kind" --annotation="build_id=4711 \"beta\""
+    --attachment="Z:$work/host session.log" "Z:$reporter" "Z:$work/state" "Z:$dumps")
 
 status=0
 if [ -n "$collector" ]; then
@@ -56,11 +59,24 @@ grep -q "the reporter exited with code $reporter_code" "$work/host.err" ||
 
 if [ -n "$collector" ]; then
     [ ! -e "$dumps/$name.dmp" ] || fail "the report file is still there"
+    [ ! -e "$dumps/$name.extra" ] || fail "the report's sidecar is still there"
     stored=$(find "$work/reports" -name upload_file_minidump.dmp)
     [ "$(printf '%s\n' "$stored" | grep -c .)" -eq 1 ] || fail "expected one stored report, found: $stored"
+    folder=$(dirname "$stored")
+    cmp "$work/host session.log" "$folder/attachments/1.bin" || fail "the host's log did not arrive whole"
+    python3 - "$folder/report.json" <<'CHECK' || fail "the summary lacks the host's annotation or attachment"
+import json, sys
+others = json.load(open(sys.argv[1], encoding="utf-8"))["otherParts"]
+assert [(part["name"], part.get("value"), part.get("file")) for part in others] == [
+    ("build_id", '4711 "beta"', None),
+    ("attachment_host_session.log", None, "attachments/1.bin"),
+], others
+CHECK
     [ "$(sed -n 3p "$work/state/checkpoint")" = $'1\r' ] || fail "the checkpoint does not count the upload"
 else
-    [ "$(ls "$dumps")" = "$name.dmp" ] || fail "the dump folder holds: $(ls "$dumps")"
+    # The stand-in leaves the dump and its sidecar where the handler and the launcher put them.
+    [ "$(cd "$dumps" && find . -type f | sort | tr '\n' ' ')" = "./$name.dmp ./$name.extra " ] ||
+        fail "the dump folder holds: $(ls "$dumps")"
     stored="$dumps/$name.dmp"
 fi
 python3 "$here/check_minidump.py" "$stored" "$(basename "$host")" "$code" "$thread"

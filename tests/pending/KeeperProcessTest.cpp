@@ -63,6 +63,7 @@ struct KillCase : testTable::Row
     bool copy;     ///< the rename is refused, as between file systems
     bool kept;     ///< the store holds the new report afterwards
     bool originalStays;
+    bool companionStays; ///< the report's sidecar is where it was afterwards
 };
 
 class KilledKeeper : public testing::TestWithParam<KillCase>
@@ -80,8 +81,11 @@ TEST_P(KilledKeeper, LeavesTheOldStateOrTheNew)
               Result::Kept);
     const std::string original = fixture.dump("crash.dmp", 4096);
     const std::string bytes = readFile(original);
-    std::vector<std::string> arguments{fixture.folder(), original, "--kill-before",
-                                       std::to_string(static_cast<int>(row.step))};
+    const std::string companion = fixture.work.file("crash.extra");
+    writeFile(companion, "{\"channel\": \"beta\"}");
+    std::vector<std::string> arguments{fixture.folder(), original,
+                                       "--kill-before",  std::to_string(static_cast<int>(row.step)),
+                                       "--companion",    companion};
     if (row.copy)
         arguments.push_back("--copy");
     EXPECT_NE(runKeeper(arguments), 0);
@@ -99,13 +103,18 @@ TEST_P(KilledKeeper, LeavesTheOldStateOrTheNew)
     if (row.kept) {
         const PendingReport &kept = reports[earlier == reports.begin() ? 1 : 0];
         EXPECT_EQ(readFile(store.dumpPath(kept.id)), bytes);
+        EXPECT_EQ(readFile(store.companionPath(kept.id)), "{\"channel\": \"beta\"}");
     }
     EXPECT_EQ(fileExists(original), row.originalStays);
     if (row.originalStays) {
         EXPECT_EQ(readFile(original), bytes);
     }
-    // The listing has cleaned away what the dead keeper had half done.
-    EXPECT_EQ(fixture.storeFiles().size(), 2 * reports.size())
+    // The sidecar is lost nowhere: beside the dump that stays, or in the store.
+    EXPECT_EQ(fileExists(companion), row.companionStays);
+    EXPECT_TRUE(row.companionStays || row.kept);
+    // The listing has cleaned away what the dead keeper had half done: the earlier report's
+    // two files and the new one's three.
+    EXPECT_EQ(fixture.storeFiles().size(), row.kept ? 5u : 2u)
         << testing::PrintToString(fixture.storeFiles());
 }
 
@@ -113,15 +122,18 @@ TEST_P(KilledKeeper, LeavesTheOldStateOrTheNew)
 INSTANTIATE_TEST_SUITE_P(
     Table, KilledKeeper,
     testing::Values(
-        KillCase{{"beforeMakeFolder"},     KeepStep::MakeFolder,     false, false, true},
-        KillCase{{"beforeWriteRecord"},    KeepStep::WriteRecord,    false, false, true},
-        KillCase{{"beforePlaceRecord"},    KeepStep::PlaceRecord,    false, false, true},
-        KillCase{{"beforeRenameDump"},     KeepStep::RenameDump,     false, false, true},
-        KillCase{{"beforeSettle"},         KeepStep::Settle,         false, true,  false},
-        KillCase{{"beforeCopyDump"},       KeepStep::CopyDump,       true,  false, true},
-        KillCase{{"beforePlaceCopy"},      KeepStep::PlaceDump,      true,  false, true},
-        KillCase{{"beforeRemoveOriginal"}, KeepStep::RemoveOriginal, true,  true,  true},
-        KillCase{{"copiedBeforeSettle"},   KeepStep::Settle,         true,  true,  false}),
+        KillCase{{"beforeMakeFolder"},      KeepStep::MakeFolder,      false, false, true,  true},
+        KillCase{{"beforeWriteRecord"},     KeepStep::WriteRecord,     false, false, true,  true},
+        KillCase{{"beforePlaceRecord"},     KeepStep::PlaceRecord,     false, false, true,  true},
+        KillCase{{"beforeCopyCompanion"},   KeepStep::CopyCompanion,   false, false, true,  true},
+        KillCase{{"beforePlaceCompanion"},  KeepStep::PlaceCompanion,  false, false, true,  true},
+        KillCase{{"beforeRenameDump"},      KeepStep::RenameDump,      false, false, true,  true},
+        KillCase{{"beforeRemoveCompanion"}, KeepStep::RemoveCompanion, false, true,  false, true},
+        KillCase{{"beforeSettle"},          KeepStep::Settle,          false, true,  false, false},
+        KillCase{{"beforeCopyDump"},        KeepStep::CopyDump,        true,  false, true,  true},
+        KillCase{{"beforePlaceCopy"},       KeepStep::PlaceDump,       true,  false, true,  true},
+        KillCase{{"beforeRemoveOriginal"},  KeepStep::RemoveOriginal,  true,  true,  true,  true},
+        KillCase{{"copiedBeforeSettle"},    KeepStep::Settle,          true,  true,  false, false}),
     testTable::ByLabel());
 // clang-format on
 

@@ -2,8 +2,8 @@
 // A process that keeps one report in a pending store, for the tests that need a keeper of its
 // own: one killed before a chosen step, one whose files may not grow, several at once.
 //
-//   pending_keeper FOLDER DUMP [--kill-before STEP] [--copy] [--file-limit BYTES]
-//                  [--max-reports N] [--pid-file FILE]
+//   pending_keeper FOLDER DUMP [--kill-before STEP] [--copy] [--companion FILE]
+//                  [--file-limit BYTES] [--max-reports N] [--pid-file FILE]
 //
 // STEP is the number of a KeepStep; --copy refuses the rename, as between file systems.
 // Exits 0 when the report was kept, 1 when the store could not take it, 2 when it was too
@@ -62,12 +62,16 @@ int main(int argc, char **argv)
         return 3;
     int killBefore = -1;
     bool copy = false;
+    std::string companion;
     StoreOptions options;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (option == "--copy") {
             copy = true;
+        } else if (option == "--companion" && value) {
+            companion = value;
+            ++i;
         } else if (option == "--kill-before" && value) {
             killBefore = std::atoi(value);
             ++i;
@@ -100,7 +104,7 @@ int main(int argc, char **argv)
     record.firstAttempt = record.lastAttempt = currentUtcSeconds();
     record.lastFailure = "connect";
     PendingStore store(argv[1], options);
-    const KeepOutcome outcome = store.keep(argv[2], record);
+    const KeepOutcome outcome = store.keep(argv[2], record, companion);
     switch (outcome.result) {
     case KeepOutcome::Result::Kept:
         return 0;

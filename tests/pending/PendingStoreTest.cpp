@@ -53,6 +53,44 @@ TEST(PendingStore, KeptReportIsListedWithItsRecordAndDump)
     EXPECT_TRUE(fixture.storeFiles().empty());
 }
 
+/// The sidecar arrives under the report's id, listed with it and removed with it.
+TEST(PendingStore, CompanionGoesWithTheReport)
+{
+    StoreFixture fixture;
+    const std::string original = fixture.dump("crash.dmp");
+    const std::string companion = fixture.work.file("crash.extra");
+    writeFile(companion, "{\"channel\": \"beta\"}");
+    PendingStore store = fixture.store();
+    const KeepOutcome outcome = store.keep(original, fixture.record("It crashed."), companion);
+    ASSERT_EQ(outcome.result, Result::Kept) << outcome.why;
+    EXPECT_FALSE(fileExists(companion));
+    EXPECT_EQ(readFile(store.companionPath(outcome.id)), "{\"channel\": \"beta\"}");
+    EXPECT_EQ(fixture.storeFiles(),
+              (std::vector<std::string>{outcome.id + ".dmp", outcome.id + ".extra",
+                                        outcome.id + ".record"}));
+    ASSERT_EQ(store.list().size(), 1u);
+    EXPECT_TRUE(fixture.said.empty());
+
+    EXPECT_TRUE(store.remove(outcome.id));
+    EXPECT_TRUE(fixture.storeFiles().empty());
+}
+
+/// What a removal or a keeping that died half-way left of a report, its companion with it,
+/// goes at the next listing.
+TEST(PendingStore, ListingRemovesALoneCompanion)
+{
+    StoreFixture fixture;
+    PendingStore store = fixture.store();
+    const KeepOutcome kept = store.keep(fixture.dump("crash.dmp"), fixture.record("kept"));
+    ASSERT_EQ(kept.result, Result::Kept) << kept.why;
+    writeFile(store.companionPath("20240501T110000Z-1-0"), "{}");
+    writeFile(store.companionPath("20240501T110000Z-1-1"), "{}");
+    writeFile(store.dumpPath("20240501T110000Z-1-1"), "MDMP");
+    ASSERT_EQ(store.list().size(), 1u);
+    EXPECT_EQ(fixture.storeFiles(),
+              (std::vector<std::string>{kept.id + ".dmp", kept.id + ".record"}));
+}
+
 TEST(PendingStore, NonAsciiFoldersAndNamesHoldTheReport)
 {
     StoreFixture fixture;
@@ -146,6 +184,7 @@ struct InjectedCase : testTable::Row
     KeepStep failing;
     bool copy; ///< the rename is refused too, as between file systems
     Result result;
+    bool companionStays; ///< the report's companion is where it was afterwards
 };
 
 class InjectedFailure : public testing::TestWithParam<InjectedCase>
@@ -164,18 +203,27 @@ TEST_P(InjectedFailure, LeavesTheOldStateAndTheReportWhereItWas)
 
     const std::string original = fixture.dump("crash.dmp");
     const std::string bytes = readFile(original);
+    const std::string companion = fixture.work.file("crash.extra");
+    writeFile(companion, "{\"build\": \"4711\"}");
     StoreOptions options = fixture.options();
     options.beforeStep = [&](KeepStep step) {
         return step != row.failing && !(row.copy && step == KeepStep::RenameDump);
     };
     PendingStore store(fixture.folder(), options);
-    const KeepOutcome outcome = store.keep(original, fixture.record("now"));
+    const KeepOutcome outcome = store.keep(original, fixture.record("now"), companion);
     EXPECT_EQ(outcome.result, row.result) << outcome.why;
+    EXPECT_EQ(fileExists(companion), row.companionStays);
+    if (row.companionStays) {
+        EXPECT_EQ(readFile(companion), "{\"build\": \"4711\"}");
+    }
     const std::vector<std::string> kept = descriptionsOf(store.list());
     if (row.result == Result::Kept) {
         EXPECT_EQ(kept, (std::vector<std::string>{"earlier", "now"}));
         EXPECT_FALSE(fileExists(original));
         EXPECT_EQ(readFile(store.dumpPath(outcome.id)), bytes);
+        EXPECT_EQ(readFile(store.companionPath(outcome.id)), "{\"build\": \"4711\"}");
+        // A companion left behind as well is said.
+        EXPECT_EQ(saidSomething(fixture.said, "stays where it was too"), row.companionStays);
         return;
     }
     EXPECT_NE(outcome.why.find("refused by the test"), std::string::npos) << outcome.why;
@@ -188,14 +236,17 @@ TEST_P(InjectedFailure, LeavesTheOldStateAndTheReportWhereItWas)
 INSTANTIATE_TEST_SUITE_P(
     Table, InjectedFailure,
     testing::Values(
-        InjectedCase{{"makeFolder"},     KeepStep::MakeFolder,     false, Result::Failed},
-        InjectedCase{{"writeRecord"},    KeepStep::WriteRecord,    false, Result::Failed},
-        InjectedCase{{"placeRecord"},    KeepStep::PlaceRecord,    false, Result::Failed},
-        InjectedCase{{"renameRefused"},  KeepStep::RenameDump,     false, Result::Kept},
-        InjectedCase{{"copyDump"},       KeepStep::CopyDump,       true,  Result::Failed},
-        InjectedCase{{"placeDump"},      KeepStep::PlaceDump,      true,  Result::Failed},
-        InjectedCase{{"removeOriginal"}, KeepStep::RemoveOriginal, true,  Result::Failed},
-        InjectedCase{{"settle"},         KeepStep::Settle,         false, Result::Kept}),
+        InjectedCase{{"makeFolder"},      KeepStep::MakeFolder,      false, Result::Failed, true},
+        InjectedCase{{"writeRecord"},     KeepStep::WriteRecord,     false, Result::Failed, true},
+        InjectedCase{{"placeRecord"},     KeepStep::PlaceRecord,     false, Result::Failed, true},
+        InjectedCase{{"copyCompanion"},   KeepStep::CopyCompanion,   false, Result::Failed, true},
+        InjectedCase{{"placeCompanion"},  KeepStep::PlaceCompanion,  false, Result::Failed, true},
+        InjectedCase{{"renameRefused"},   KeepStep::RenameDump,      false, Result::Kept,   false},
+        InjectedCase{{"copyDump"},        KeepStep::CopyDump,        true,  Result::Failed, true},
+        InjectedCase{{"placeDump"},       KeepStep::PlaceDump,       true,  Result::Failed, true},
+        InjectedCase{{"removeOriginal"},  KeepStep::RemoveOriginal,  true,  Result::Failed, true},
+        InjectedCase{{"removeCompanion"}, KeepStep::RemoveCompanion, false, Result::Kept,   true},
+        InjectedCase{{"settle"},          KeepStep::Settle,          false, Result::Kept,   false}),
     testTable::ByLabel());
 // clang-format on
 
