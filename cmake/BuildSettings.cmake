@@ -77,6 +77,7 @@ if(NOT "${CRASHREPORTER_DAILY_UPLOAD_LIMIT}" STREQUAL "" AND
     "${CRASHREPORTER_DAILY_UPLOAD_LIMIT}" GREATER 2147483647))
     message(FATAL_ERROR "CRASHREPORTER_DAILY_UPLOAD_LIMIT must be empty (no limit) or a whole "
         "number of reports from 1 (at most 2147483647), not \"${CRASHREPORTER_DAILY_UPLOAD_LIMIT}\"")
+endif()
 # In KiB up to 1 GiB: an attachment is read into the body whole.
 if(NOT "${CRASHREPORTER_MAX_ATTACHMENT_KIB}" MATCHES "^[1-9][0-9]*$" OR
    "${CRASHREPORTER_MAX_ATTACHMENT_KIB}" GREATER 1048576)
