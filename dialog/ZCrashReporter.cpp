@@ -26,7 +26,7 @@ ZCrashReporter::ZCrashReporter(const QString &productName_, const QString &produ
       dumpDirectory(dumpDirectory_), dumpName(dumpName_), uploadTarget(uploadTarget_)
 {
     ui->setupUi(this);
-    setWindowIcon(QIcon(QStringLiteral(":/UI/mosaique.png")));
+    setWindowIcon(QIcon(QStringLiteral(":/window-icon.png")));
     ui->program->setText(productName);
     // A half-known location is not shown; the upload still uses the joined path.
     if (!dumpDirectory.isEmpty() && !dumpName.isEmpty())

@@ -2,6 +2,7 @@
 // ZCrashReporter as the program uses it: filled from the command-line values, enabled by the
 // upload flag, closed by Close, Escape or the window system, and deleting the report file
 // when it is destroyed.
+#include "BuildSettings.h"
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
 #include "ReportPath.h"
@@ -48,7 +49,7 @@ private slots:
     {
         const auto reporter = makeReporter({});
         QCOMPARE(child<QLabel>(reporter.get(), "program")->text(), QStringLiteral("Orvane Studio"));
-        QCOMPARE(reporter->windowTitle(), QStringLiteral("Orvane crash reporter"));
+        QCOMPARE(reporter->windowTitle(), QString::fromUtf8(CRASHREPORTER_WINDOW_TITLE));
     }
 
     // Nothing it would stay in front of or be hidden with: a window of its own on the screen.
@@ -66,7 +67,7 @@ private slots:
 
     void windowIconComesFromTheResourceTree()
     {
-        const QImage image(QStringLiteral(":/UI/mosaique.png"));
+        const QImage image(QStringLiteral(":/window-icon.png"));
         QCOMPARE(image.size(), QSize(128, 128));
         QVERIFY(image.hasAlphaChannel());
         const auto reporter = makeReporter({});
