@@ -2,14 +2,17 @@
 # SPDX-License-Identifier: MIT
 # Builds the program with the windows-release preset in a scratch folder, as a maker does, and
 # checks what a maker ships: at most 20 MB, no debug sections, no test platform plugin, the
-# maker's names (non-ASCII and a quote among them) in the version record. The preset's own
-# configure with the example settings warns about them, as the Linux release does.
+# maker's names (non-ASCII and a quote among them) in the version record, and the installed
+# program signed with the maker's certificate, whose password shows in no file of the build.
+# The preset's own configure with the example settings warns about them, as the Linux release
+# does.
 #
-#   windows_release.sh CMAKE SOURCE_DIR OBJDUMP PYTHON
+#   windows_release.sh CMAKE SOURCE_DIR OBJDUMP PYTHON OSSLSIGNCODE
 cmake=$1
 source_dir=$2
 objdump=$3
 python=$4
+osslsigncode=$5
 # shellcheck source-path=SCRIPTDIR source=checks.sh
 . "$(dirname "$0")/checks.sh"
 
@@ -18,6 +21,18 @@ cd "$source_dir" || exit 1
     { cat "$scratch/defaults.log" >&2; exit 1; }
 grep -A3 "^CMake Warning" "$scratch/defaults.log" | grep -q "example settings" ||
     fail defaults "the example settings gave no warning: $(cat "$scratch/defaults.log")"
+
+# A self-signed code-signing certificate in a PKCS#12 file, its password in a file of its own.
+password="p12-$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
+printf '%s' "$password" >"$scratch/password"
+if ! openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Zoë Test Signing" \
+    -addext keyUsage=critical,digitalSignature -addext extendedKeyUsage=codeSigning \
+    -keyout "$scratch/key.pem" -out "$scratch/certificate.pem" 2>/dev/null ||
+    ! openssl pkcs12 -export -inkey "$scratch/key.pem" -in "$scratch/certificate.pem" \
+        -passout "file:$scratch/password" -out "$scratch/signing.p12"; then
+    echo "openssl could not make the certificate" >&2
+    exit 1
+fi
 
 title='Zoë "Studio" crash reporter'
 company='Société Zoë Ltd.'
@@ -28,10 +43,11 @@ build=$scratch/maker
     -DCRASHREPORTER_WEBSITE=https://www.orvane.test/support \
     "-DCRASHREPORTER_WINDOW_TITLE=$title" "-DCRASHREPORTER_COMPANY_NAME=$company" \
     -DCRASHREPORTER_PROGRAM_NAME=zoe-crash-report -DCRASHREPORTER_PACKAGE_VERSION=4.2.1 \
-    >"$scratch/maker.log" 2>&1 ||
+    "-DCRASHREPORTER_SIGN_PKCS12=$scratch/signing.p12" \
+    "-DCRASHREPORTER_SIGN_PASSWORD_FILE=$scratch/password" >"$scratch/maker.log" 2>&1 ||
     { cat "$scratch/maker.log" >&2; exit 1; }
 ! grep -q "^CMake Warning" "$scratch/maker.log" || fail settings "warning with a maker's settings: $(cat "$scratch/maker.log")"
-"$cmake" --build "$build" -j 4 --target crashreporter >"$scratch/build.log" 2>&1 ||
+"$cmake" --build "$build" -j 4 >"$scratch/build.log" 2>&1 ||
     { tail -n 40 "$scratch/build.log" >&2; exit 1; }
 
 program=$build/app/zoe-crash-report.exe
@@ -44,4 +60,12 @@ debug_sections=$("$objdump" -h "$program" | awk '$2 ~ /^\.debug_/ { print $2 }')
 # The plugin's class name is in its metadata, which stripping keeps.
 ! grep -q QOffscreenIntegrationPlugin "$program" || fail plugins "the offscreen platform plugin is linked in"
 
-passed "windows-release: $size bytes, no debug sections, no offscreen plugin, the maker's names"
+"$cmake" --install "$build" --prefix "$scratch/installed" --component Runtime \
+    >"$scratch/install.log" 2>&1 || { cat "$scratch/install.log" >&2; exit 1; }
+"$osslsigncode" verify -CAfile "$scratch/certificate.pem" -in "$scratch/installed/bin/zoe-crash-report.exe" \
+    >"$scratch/verify.log" 2>&1 || fail signature "the installed program does not verify: $(cat "$scratch/verify.log")"
+# Nowhere in the build tree (build.ninja, the cache, the install scripts) nor in the logs.
+leaks=$(grep -rlF "$password" "$build" "$scratch"/*.log)
+[ -z "$leaks" ] || fail password "the password is in $(echo "$leaks" | tr '\n' ' ')"
+
+passed "windows-release: $size bytes, no debug sections, no offscreen plugin, the maker's names, signed"
