@@ -68,6 +68,8 @@ endif()
 # The window icon at the one size the dialog shows, and on Windows the program icon; a target
 # that other folders' programs and resources wait for.
 set(CRASHREPORTER_WINDOW_ICON ${PROJECT_BINARY_DIR}/branding/window-icon.png)
+# Ninja makes an output's folder itself, make does not.
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/branding)
 set(crashreporter_icon_outputs ${CRASHREPORTER_WINDOW_ICON})
 set(crashreporter_ico_argument)
 if(WIN32)
