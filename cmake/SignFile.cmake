@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-# Signs CRASHREPORTER_SIGN_FILE in place with osslsigncode (cmake/Signing.cmake sets the
-# variables). osslsigncode writes the signed copy beside the file, which then replaces it.
+# Signs CRASHREPORTER_SIGN_FILE in place with osslsigncode, run by the command
+# crashreporter_sign_command in cmake/Signing.cmake gives with the settings. osslsigncode
+# writes the signed copy beside the file, which then replaces it.
 set(crashreporter_signed "${CRASHREPORTER_SIGN_FILE}.signed")
 set(crashreporter_timestamp)
 if(NOT CRASHREPORTER_SIGN_TIMESTAMP_URL STREQUAL "")

@@ -41,13 +41,13 @@ if(crashreporter_signing)
     find_program(CRASHREPORTER_OSSLSIGNCODE osslsigncode REQUIRED)
 endif()
 
-# The arguments of `cmake -P cmake/SignFile.cmake` that sign file in place, with description
-# as the signature's program name; empty when the build does not sign. A custom command runs
-# them as `COMMAND ${CMAKE_COMMAND} ${out}` (the MSI, after it is made).
-function(crashreporter_sign_arguments out file description)
-    set(arguments)
+# A custom command's clause that signs file in place, with description as the signature's
+# program name: COMMAND and `cmake -P cmake/SignFile.cmake` with the settings, or nothing when
+# the build does not sign, so that it can follow the command that makes an installer.
+function(crashreporter_sign_command out file description)
+    set(command)
     if(crashreporter_signing)
-        set(arguments
+        set(command COMMAND ${CMAKE_COMMAND}
             -DCRASHREPORTER_OSSLSIGNCODE=${CRASHREPORTER_OSSLSIGNCODE}
             -DCRASHREPORTER_SIGN_PKCS12=${CRASHREPORTER_SIGN_PKCS12}
             -DCRASHREPORTER_SIGN_PASSWORD_FILE=${CRASHREPORTER_SIGN_PASSWORD_FILE}
@@ -56,23 +56,28 @@ function(crashreporter_sign_arguments out file description)
             -DCRASHREPORTER_SIGN_FILE=${file}
             -P ${PROJECT_SOURCE_DIR}/cmake/SignFile.cmake)
     endif()
-    set(${out} "${arguments}" PARENT_SCOPE)
+    set(${out} "${command}" PARENT_SCOPE)
 endfunction()
 
 # Signs a file of the install step as it lands (so that the ZIP and every other package made
-# from the install carry the signed file): path is relative to the install prefix and may hold
-# generator expressions.
+# from the install carry the signed file) with the same command: path is relative to the
+# install prefix and may hold generator expressions.
 function(crashreporter_sign_installed_file path description component)
-    if(NOT crashreporter_signing)
+    # The install script fills in where it installs to when it runs.
+    crashreporter_sign_command(command "@install_folder@/${path}" "${description}")
+    if(NOT command)
         return()
     endif()
-    set(code)
-    foreach(variable CRASHREPORTER_OSSLSIGNCODE CRASHREPORTER_SIGN_PKCS12
-            CRASHREPORTER_SIGN_PASSWORD_FILE CRASHREPORTER_SIGN_TIMESTAMP_URL)
-        string(APPEND code "set(${variable} [==[${${variable}}]==])\n")
+    list(REMOVE_AT command 0)
+    set(code "execute_process(COMMAND_ERROR_IS_FATAL ANY COMMAND")
+    foreach(argument IN LISTS command)
+        # Quoted for the install script, whose variable references a value must not start;
+        # generator expressions are filled in before.
+        crashreporter_c_escape(argument "${argument}")
+        string(REPLACE "\${" "\\\${" argument "${argument}")
+        string(REPLACE "@install_folder@" "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}" argument
+            "${argument}")
+        string(APPEND code " \"${argument}\"")
     endforeach()
-    string(APPEND code "set(CRASHREPORTER_SIGN_DESCRIPTION [==[${description}]==])\n"
-        "set(CRASHREPORTER_SIGN_FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${path}\")\n"
-        "include([==[${PROJECT_SOURCE_DIR}/cmake/SignFile.cmake]==])\n")
-    install(CODE "${code}" COMPONENT ${component})
+    install(CODE "${code})" COMPONENT ${component})
 endfunction()
