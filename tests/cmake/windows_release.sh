@@ -3,16 +3,18 @@
 # Builds the program with the windows-release preset in a scratch folder, as a maker does, and
 # checks what a maker ships: at most 20 MB, no debug sections, no test platform plugin, the
 # maker's names (non-ASCII and a quote among them) in the version record, and the installed
-# program signed with the maker's certificate, whose password shows in no file of the build.
+# program and the one in the ZIP signed with the maker's certificate, whose password shows in
+# no file of the build.
 # The preset's own configure with the example settings warns about them, as the Linux release
 # does.
 #
-#   windows_release.sh CMAKE SOURCE_DIR OBJDUMP PYTHON OSSLSIGNCODE
+#   windows_release.sh CMAKE SOURCE_DIR OBJDUMP PYTHON OSSLSIGNCODE CPACK
 cmake=$1
 source_dir=$2
 objdump=$3
 python=$4
 osslsigncode=$5
+cpack=$6
 # shellcheck source-path=SCRIPTDIR source=checks.sh
 . "$(dirname "$0")/checks.sh"
 
@@ -62,8 +64,15 @@ debug_sections=$("$objdump" -h "$program" | awk '$2 ~ /^\.debug_/ { print $2 }')
 
 "$cmake" --install "$build" --prefix "$scratch/installed" --component Runtime \
     >"$scratch/install.log" 2>&1 || { cat "$scratch/install.log" >&2; exit 1; }
-"$osslsigncode" verify -CAfile "$scratch/certificate.pem" -in "$scratch/installed/bin/zoe-crash-report.exe" \
-    >"$scratch/verify.log" 2>&1 || fail signature "the installed program does not verify: $(cat "$scratch/verify.log")"
+# The ZIP is made from an install of its own, with stripping.
+(cd "$build" && "$cpack" -G ZIP -D CPACK_COMPONENTS_ALL=Runtime >"$scratch/cpack.log" 2>&1) ||
+    { cat "$scratch/cpack.log" >&2; exit 1; }
+mkdir "$scratch/unzipped"
+(cd "$scratch/unzipped" && "$cmake" -E tar xf "$build"/*-win64.zip) || exit 1
+for program in "$scratch/installed/bin/zoe-crash-report.exe" "$scratch"/unzipped/*/bin/zoe-crash-report.exe; do
+    "$osslsigncode" verify -CAfile "$scratch/certificate.pem" -in "$program" >"$scratch/verify.log" 2>&1 ||
+        fail signature "$program does not verify: $(cat "$scratch/verify.log")"
+done
 # Nowhere in the build tree (build.ninja, the cache, the install scripts) nor in the logs.
 leaks=$(grep -rlF "$password" "$build" "$scratch"/*.log)
 [ -z "$leaks" ] || fail password "the password is in $(echo "$leaks" | tr '\n' ' ')"
