@@ -147,7 +147,7 @@ endfunction()
 # path; the settings are the variables of the caller's scope, so a test can build a variant.
 function(crashreporter_add_build_settings target directory)
     foreach(setting CRASHREPORTER_REPORT_URL CRASHREPORTER_SUPPORT_EMAIL CRASHREPORTER_WEBSITE
-            CRASHREPORTER_COLLECTOR)
+            CRASHREPORTER_COLLECTOR CRASHREPORTER_WINDOW_TITLE)
         crashreporter_c_escape(${setting}_C "${${setting}}")
     endforeach()
     set(CRASHREPORTER_MAX_UPLOAD_BYTES 0)

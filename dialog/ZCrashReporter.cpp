@@ -5,11 +5,11 @@
 #include "HeldKeyFilter.h"
 #include "ReadableForm.h"
 #include "ReportPath.h"
+#include "WindowIconAfterPaint.h"
 #include "ui_ZCrashReporter.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QIcon>
 #include <QScreen>
 
 #include <cstdio>
@@ -26,7 +26,7 @@ ZCrashReporter::ZCrashReporter(const QString &productName_, const QString &produ
       dumpDirectory(dumpDirectory_), dumpName(dumpName_), uploadTarget(uploadTarget_)
 {
     ui->setupUi(this);
-    setWindowIcon(QIcon(QStringLiteral(":/UI/mosaique.png")));
+    new WindowIconAfterPaint(this, QStringLiteral(":/window-icon.png"));
     ui->program->setText(productName);
     // A half-known location is not shown; the upload still uses the joined path.
     if (!dumpDirectory.isEmpty() && !dumpName.isEmpty())

@@ -52,13 +52,13 @@ settled() {
 # Waits up to 20 s until no visible window has exactly that title.
 gone() {
     local deadline=$((SECONDS + 20))
-    while xdotool search --onlyvisible --name "^$1\$" >/dev/null; do
+    while xdotool search --onlyvisible --name "$(title_pattern "$1")" >/dev/null; do
         [ "$SECONDS" -lt "$deadline" ] || fail "the window '$1' is still open"
         sleep 0.05 # between looks, not a wait for the event
     done
 }
 
-dialog=$(window 'Orvane crash reporter')
+dialog=$(dialog_window)
 [ -n "$dialog" ] || fail "no crash dialog appeared"
 xdotool windowfocus --sync "$dialog"
 settled "$dialog" "" empty

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -141,6 +142,43 @@ void closeReporter(QWidget *dialog)
         button->click();
 }
 
+void reportAndClose(QWidget *dialog)
+{
+    report(stateOf(dialog));
+    closeReporter(dialog);
+}
+
+// The dialog takes its window icon once it is first drawn, so the state is read when the icon
+// has come, or after 10 s without one, which the state then shows.
+class IconWait : public QObject
+{
+public:
+    explicit IconWait(QWidget *dialog_) : QObject(dialog_), dialog(dialog_)
+    {
+        dialog->installEventFilter(this);
+        QTimer::singleShot(10000, this, &IconWait::finish);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == dialog && event->type() == QEvent::WindowIconChange)
+            finish();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void finish()
+    {
+        dialog->removeEventFilter(this);
+        // Out of the icon's change, which is still being made.
+        QTimer::singleShot(0, dialog, [dialog = dialog] { reportAndClose(dialog); });
+        deleteLater();
+    }
+
+    QWidget *dialog;
+};
+
 void inspectAndClose()
 {
     QWidget *dialog = findReporter();
@@ -149,8 +187,10 @@ void inspectAndClose()
         QCoreApplication::exit(99); // never leave a test waiting on a window it cannot see
         return;
     }
-    report(stateOf(dialog));
-    closeReporter(dialog);
+    if (dialog->windowIcon().isNull())
+        new IconWait(dialog);
+    else
+        reportAndClose(dialog);
 }
 
 // Runs from the QApplication constructor; the timer fires once main has entered exec().

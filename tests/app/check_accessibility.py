@@ -8,6 +8,8 @@ followed while X11 Tab presses walk the form.
 Every text box must carry a name and the label that names it must point to it (label-for) and
 back (labelled-by); the buttons keep their texts; the focus starts where the first key is
 wanted and Tab visits every control in reading order, in and out of the description box."""
+import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -18,7 +20,7 @@ from xml.etree import ElementTree
 
 # The form's source texts; a catalogue given on the command line turns them into its language.
 SOURCE_TEXTS = {
-    "title": "Orvane crash reporter", "report": "Report file:", "email": "Email:",
+    "title": os.environ.get("CRASHREPORTER_DIALOG_TITLE", "Orvane crash reporter"), "report": "Report file:", "email": "Email:",
     "prompt": "Please describe what you were doing in the software when this error occured:",
     "hint": "(Your email is important if we need to contact you)",
     "path": "Path of the crash report file", "upload": "Upload", "close": "Close",
@@ -30,7 +32,9 @@ def translated(catalogue):
         return dict(SOURCE_TEXTS)
     translations = {m.findtext("source"): m.findtext("translation")
                     for m in ElementTree.parse(catalogue).iterfind("context[name='Dialog']/message")}
-    return {key: translations[text] for key, text in SOURCE_TEXTS.items()}
+    # A maker's title has no translation and shows as it is.
+    return {key: translations.get(text, text) if key == "title" else translations[text]
+            for key, text in SOURCE_TEXTS.items()}
 
 
 failures = []
@@ -145,7 +149,7 @@ def check_focus(dialog, texts, uploads):
     names = {id(n): label for n, label in zip(nodes, ("report", "email", "description",
                                                       "upload", "close"))}
     window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                             "^%s$" % texts["title"]], check=True, capture_output=True,
+                             "^%s$" % re.escape(texts["title"])], check=True, capture_output=True,
                             text=True).stdout.split()[0]
     subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
 

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Reads the resources back from the built crashreporter.exe: the icon group IDI_ICON1 with its
-seven sizes in 32 bits with alpha, the version record, the manifest and the window icon in
-Qt's resource tree.
+"""Reads the resources back from the built program: the icon group IDI_ICON1 with its six
+sizes in 32 bits with alpha, the version record with the maker's names, the manifest and the
+window icon in Qt's resource tree.
 
-    check_resources.py CRASHREPORTER_EXE WINDOW_ICON_PNG
+    check_resources.py PROGRAM_EXE WINDOW_ICON_PNG COMPANY TITLE PRODUCT_VERSION
+
+An empty PRODUCT_VERSION stands for the reporter's own version.
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -14,7 +17,7 @@ import xml.etree.ElementTree as ElementTree
 
 import pefile
 
-EXPECTED_SIZES = [16, 32, 48, 64, 128, 256, 512]
+EXPECTED_SIZES = [16, 24, 32, 48, 64, 256]
 EXPECTED_VERSION = "1.0.0.101"
 failures = []
 
@@ -56,7 +59,12 @@ def check_icon_group(exe):
         check(width == height and depth == 32, f"icon image {width}x{height} in {depth} bits")
 
 
-def check_version(pe):
+def fixed_version(text):
+    numbers = [int(n) for n in re.match(r"[0-9]+(\.[0-9]+){0,3}", text).group(0).split(".")]
+    return ".".join(str(n) for n in numbers + [0] * (4 - len(numbers)))
+
+
+def check_version(pe, exe, company, title, product_version):
     fixed = pe.VS_FIXEDFILEINFO[0]
 
     def dotted(ms, ls):
@@ -64,14 +72,21 @@ def check_version(pe):
 
     check(dotted(fixed.FileVersionMS, fixed.FileVersionLS) == EXPECTED_VERSION,
           "fixed file version")
-    check(dotted(fixed.ProductVersionMS, fixed.ProductVersionLS) == EXPECTED_VERSION,
+    check(dotted(fixed.ProductVersionMS, fixed.ProductVersionLS) == fixed_version(product_version),
           "fixed product version")
+    # pefile decodes the record's UTF-16 into UTF-8 bytes.
     strings = {}
     for info in pe.FileInfo[0]:
         for table in getattr(info, "StringTable", []):
             strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
-    for key in ("FileVersion", "ProductVersion"):
-        check(strings.get(key) == EXPECTED_VERSION, f"{key} string is {strings.get(key)!r}")
+    program = os.path.basename(exe)
+    expected = {"CompanyName": company, "FileDescription": title, "ProductName": title,
+                "FileVersion": EXPECTED_VERSION, "ProductVersion": product_version,
+                "InternalName": program, "OriginalFilename": program}
+    for key, value in expected.items():
+        check(strings.get(key) == value, f"{key} string is {strings.get(key)!r}, not {value!r}")
+    check(strings.get("LegalCopyright", "").startswith("Copyright "),
+          f"LegalCopyright string is {strings.get('LegalCopyright')!r}")
 
 
 def check_manifest(pe):
@@ -95,16 +110,15 @@ def check_window_icon(exe, png):
         image = f.read()
     with open(png, "rb") as f:
         icon = f.read()
-    for name in ("UI", "mosaique.png"):
-        check(name.encode("utf-16-be") in image, f"no {name} in the resource tree")
+    check("window-icon.png".encode("utf-16-be") in image, "no window-icon.png in the resource tree")
     check(icon in image, "the window icon's bytes are not in the program")
 
 
 def main():
-    exe, png = sys.argv[1:3]
+    exe, png, company, title, product_version = sys.argv[1:6]
     pe = pefile.PE(exe)
     check_icon_group(exe)
-    check_version(pe)
+    check_version(pe, exe, company, title, product_version or EXPECTED_VERSION)
     check_manifest(pe)
     check_window_icon(exe, png)
     for failure in failures:

@@ -31,7 +31,7 @@ gone() {
 
 . "$(dirname "$0")/../../scripts/window-lookup.sh"
 
-dialog=$(window 'Orvane crash reporter')
+dialog=$(dialog_window)
 [ -n "$dialog" ] || { echo "drive-dialog-wine: the dialog did not appear" >&2; exit 1; }
 xdotool windowfocus --sync "$dialog"
 # The focus starts in the e-mail field, so the address is typed from the first key.

@@ -32,7 +32,7 @@ row() {
     (cd "$work" && exec "$wine_run" --display "$reporter" "$@") &
     pid=$!
     if [ "$shows" = yes ]; then
-        dialog=$(window 'Orvane crash reporter')
+        dialog=$(dialog_window)
         if [ -n "$dialog" ]; then
             xdotool windowfocus --sync "$dialog" key Escape
         else

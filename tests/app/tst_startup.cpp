@@ -102,7 +102,8 @@ private slots:
         VERIFY_RAN(run);
         COMPARE_EXIT(run, 0);
         QCOMPARE(run.state.value("visible").toBool(), true);
-        QCOMPARE(run.state.value("title").toString(), QStringLiteral("Orvane crash reporter"));
+        QCOMPARE(run.state.value("title").toString(),
+                 QString::fromUtf8(CRASHREPORTER_WINDOW_TITLE));
         QCOMPARE(run.state.value("iconNull").toBool(), false);
         QCOMPARE(run.state.value("program").toString(), QStringLiteral("Orvane Studio"));
         QCOMPARE(run.state.value("lineEdit").toString(), dumpPath);

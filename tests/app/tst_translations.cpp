@@ -166,7 +166,10 @@ private slots:
         VERIFY_RAN(run);
 
         const QJsonObject texts = run.state.value("texts").toObject();
-        QCOMPARE(run.state.value("title").toString(), expected->title);
+        // A maker's title has no translation and shows as the build gave it.
+        const QString builtTitle = QString::fromUtf8(CRASHREPORTER_WINDOW_TITLE);
+        QCOMPARE(run.state.value("title").toString(),
+                 builtTitle == sourceTexts.title ? expected->title : builtTitle);
         QCOMPARE(texts.value("label").toString(), expected->introduction);
         QCOMPARE(texts.value("label_2").toString(), expected->reportFile);
         QCOMPARE(texts.value("label_4").toString(), expected->email);

@@ -61,6 +61,17 @@ cases=(
     "attachment limit with a unit|error CRASHREPORTER_MAX_ATTACHMENT_KIB|-DCRASHREPORTER_MAX_ATTACHMENT_KIB=1MiB"
     "attachment limit beyond a body|error CRASHREPORTER_MAX_ATTACHMENT_KIB|-DCRASHREPORTER_MAX_ATTACHMENT_KIB=1048577"
     "larger attachments|clean|-DCRASHREPORTER_MAX_ATTACHMENT_KIB=4096"
+    "title with a tab|error CRASHREPORTER_WINDOW_TITLE|-DCRASHREPORTER_WINDOW_TITLE=Zoë"$'\t'"reporter"
+    "no company|error CRASHREPORTER_COMPANY_NAME|-DCRASHREPORTER_COMPANY_NAME="
+    "icon that is no file|error CRASHREPORTER_ICON|-DCRASHREPORTER_ICON=$source_dir/dialog/icon"
+    "icon that is no PNG|error CRASHREPORTER_ICON|-DCRASHREPORTER_ICON=$source_dir/dialog/icon/mosaique.svg"
+    "icon too small for Windows|error CRASHREPORTER_ICON|-DCRASHREPORTER_ICON=$source_dir/tests/cmake/small-icon.png"
+    "product version in words|error CRASHREPORTER_PACKAGE_VERSION|-DCRASHREPORTER_PACKAGE_VERSION=four"
+    "maker's names with a quote|clean|-DCRASHREPORTER_WINDOW_TITLE=Zoë \"Studio\" crash reporter;-DCRASHREPORTER_COMPANY_NAME=Société Zoë;-DCRASHREPORTER_PACKAGE_VERSION=4.2.1"
+    "certificate without its password|error CRASHREPORTER_SIGN_PASSWORD_FILE|-DCRASHREPORTER_SIGN_PKCS12=$source_dir/LICENSE"
+    "password without a certificate|error CRASHREPORTER_SIGN_PKCS12|-DCRASHREPORTER_SIGN_PASSWORD_FILE=$source_dir/LICENSE"
+    "certificate that is not there|error CRASHREPORTER_SIGN_PKCS12|-DCRASHREPORTER_SIGN_PKCS12=$source_dir/missing.p12;-DCRASHREPORTER_SIGN_PASSWORD_FILE=$source_dir/LICENSE"
+    "time stamp without signing|error CRASHREPORTER_SIGN_TIMESTAMP_URL|-DCRASHREPORTER_SIGN_TIMESTAMP_URL=http://timestamp.orvane.test"
     "own package and program names|clean|-DCRASHREPORTER_PACKAGE_NAME=orvane-crash-reporter;-DCRASHREPORTER_PROGRAM_NAME=orvane-crash-report"
     "own settings in a release|clean|-DCMAKE_BUILD_TYPE=Release;-DCRASHREPORTER_REPORT_URL=$good_url;-DCRASHREPORTER_SUPPORT_EMAIL=$good_mail;-DCRASHREPORTER_WEBSITE=$good_site"
     "IPv6 host and a port|clean|-DCMAKE_BUILD_TYPE=Release;-DCRASHREPORTER_REPORT_URL=http://[2001:db8::7]:8443/upload.php;-DCRASHREPORTER_SUPPORT_EMAIL=$good_mail;-DCRASHREPORTER_WEBSITE=$good_site"
@@ -84,7 +95,7 @@ for entry in "${cases[@]}"; do
     error\ *)
         variable=${outcome#error }
         [ "$status" -ne 0 ] || { fail "$name" "the configure passed"; continue; }
-        grep -Eq "^CMake Error at .*(BuildSettings|PackageNames).cmake" "$log" ||
+        grep -Eq "^CMake Error at .*(BuildSettings|PackageNames|Branding|Signing).cmake" "$log" ||
             { fail "$name" "no error from the build settings: $(cat "$log")"; continue; }
         grep -A2 "^CMake Error" "$log" | grep -q "$variable must be" ||
             fail "$name" "the message does not name $variable: $(cat "$log")"

@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the program with the windows-release preset in a scratch folder, as a maker does, and
-# checks what a maker ships: at most 20 MB, no debug sections, no test platform plugin. The
-# preset's own configure with the example settings warns about them, as the Linux release does.
+# checks what a maker ships: at most 20 MB, no debug sections, no test platform plugin, the
+# maker's names (non-ASCII and a quote among them) in the version record, and the installed
+# program and the one in the ZIP signed with the maker's certificate, whose password shows in
+# no file of the build.
+# The preset's own configure with the example settings warns about them, as the Linux release
+# does.
 #
-#   windows_release.sh CMAKE SOURCE_DIR OBJDUMP
+#   windows_release.sh CMAKE SOURCE_DIR OBJDUMP PYTHON OSSLSIGNCODE CPACK
 cmake=$1
 source_dir=$2
 objdump=$3
+python=$4
+osslsigncode=$5
+cpack=$6
 # shellcheck source-path=SCRIPTDIR source=checks.sh
 . "$(dirname "$0")/checks.sh"
 
@@ -17,17 +24,37 @@ cd "$source_dir" || exit 1
 grep -A3 "^CMake Warning" "$scratch/defaults.log" | grep -q "example settings" ||
     fail defaults "the example settings gave no warning: $(cat "$scratch/defaults.log")"
 
+# A self-signed code-signing certificate in a PKCS#12 file, its password in a file of its own.
+password="p12-$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
+printf '%s' "$password" >"$scratch/password"
+if ! openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Zoë Test Signing" \
+    -addext keyUsage=critical,digitalSignature -addext extendedKeyUsage=codeSigning \
+    -keyout "$scratch/key.pem" -out "$scratch/certificate.pem" 2>/dev/null ||
+    ! openssl pkcs12 -export -inkey "$scratch/key.pem" -in "$scratch/certificate.pem" \
+        -passout "file:$scratch/password" -out "$scratch/signing.p12"; then
+    echo "openssl could not make the certificate" >&2
+    exit 1
+fi
+
+title='Zoë "Studio" crash reporter'
+company='Société Zoë Ltd.'
 build=$scratch/maker
 "$cmake" --preset windows-release -B "$build" \
     -DCRASHREPORTER_REPORT_URL=https://crash.orvane.test/upload.php \
     -DCRASHREPORTER_SUPPORT_EMAIL=crash-reports@orvane.test \
-    -DCRASHREPORTER_WEBSITE=https://www.orvane.test/support >"$scratch/maker.log" 2>&1 ||
+    -DCRASHREPORTER_WEBSITE=https://www.orvane.test/support \
+    "-DCRASHREPORTER_WINDOW_TITLE=$title" "-DCRASHREPORTER_COMPANY_NAME=$company" \
+    -DCRASHREPORTER_PROGRAM_NAME=zoe-crash-report -DCRASHREPORTER_PACKAGE_VERSION=4.2.1 \
+    "-DCRASHREPORTER_SIGN_PKCS12=$scratch/signing.p12" \
+    "-DCRASHREPORTER_SIGN_PASSWORD_FILE=$scratch/password" >"$scratch/maker.log" 2>&1 ||
     { cat "$scratch/maker.log" >&2; exit 1; }
 ! grep -q "^CMake Warning" "$scratch/maker.log" || fail settings "warning with a maker's settings: $(cat "$scratch/maker.log")"
-"$cmake" --build "$build" -j 4 --target crashreporter >"$scratch/build.log" 2>&1 ||
+"$cmake" --build "$build" -j 4 >"$scratch/build.log" 2>&1 ||
     { tail -n 40 "$scratch/build.log" >&2; exit 1; }
 
-program=$build/app/crashreporter.exe
+program=$build/app/zoe-crash-report.exe
+"$python" "$source_dir/tests/app/check_resources.py" "$program" "$build/branding/window-icon.png" \
+    "$company" "$title" 4.2.1 || fail resources "the maker's names are not in the program"
 size=$(stat -c %s "$program")
 [ "$size" -le $((20 * 1024 * 1024)) ] || fail size "the program has $size bytes, over 20 MB"
 debug_sections=$("$objdump" -h "$program" | awk '$2 ~ /^\.debug_/ { print $2 }')
@@ -35,4 +62,19 @@ debug_sections=$("$objdump" -h "$program" | awk '$2 ~ /^\.debug_/ { print $2 }')
 # The plugin's class name is in its metadata, which stripping keeps.
 ! grep -q QOffscreenIntegrationPlugin "$program" || fail plugins "the offscreen platform plugin is linked in"
 
-passed "windows-release: $size bytes, no debug sections, no offscreen plugin"
+"$cmake" --install "$build" --prefix "$scratch/installed" --component Runtime \
+    >"$scratch/install.log" 2>&1 || { cat "$scratch/install.log" >&2; exit 1; }
+# The ZIP is made from an install of its own, with stripping.
+(cd "$build" && "$cpack" -G ZIP -D CPACK_COMPONENTS_ALL=Runtime >"$scratch/cpack.log" 2>&1) ||
+    { cat "$scratch/cpack.log" >&2; exit 1; }
+mkdir "$scratch/unzipped"
+(cd "$scratch/unzipped" && "$cmake" -E tar xf "$build"/*-win64.zip) || exit 1
+for program in "$scratch/installed/bin/zoe-crash-report.exe" "$scratch"/unzipped/*/bin/zoe-crash-report.exe; do
+    "$osslsigncode" verify -CAfile "$scratch/certificate.pem" -in "$program" >"$scratch/verify.log" 2>&1 ||
+        fail signature "$program does not verify: $(cat "$scratch/verify.log")"
+done
+# Nowhere in the build tree (build.ninja, the cache, the install scripts) nor in the logs.
+leaks=$(grep -rlF "$password" "$build" "$scratch"/*.log)
+[ -z "$leaks" ] || fail password "the password is in $(echo "$leaks" | tr '\n' ' ')"
+
+passed "windows-release: $size bytes, no debug sections, no offscreen plugin, the maker's names, signed"

@@ -196,7 +196,7 @@ private slots:
         form.setupUi(&translated);
         QCoreApplication::removeTranslator(&translator);
 
-        const QStringList sources{"Orvane crash reporter",
+        const QStringList sources{CRASHREPORTER_WINDOW_TITLE,
                                   "Program Name",
                                   introduction,
                                   "Report file:",
@@ -213,14 +213,15 @@ private slots:
         for (int i = 0; i < sources.size(); ++i)
             QCOMPARE(translator.lookups.at(i),
                      (QStringList{"Dialog", sources.at(i), "<none>", "-1"}));
-        QCOMPARE(translated.windowTitle(), QStringLiteral("[tr]Orvane crash reporter"));
+        QCOMPARE(translated.windowTitle(),
+                 QStringLiteral("[tr]") + QString::fromUtf8(CRASHREPORTER_WINDOW_TITLE));
         QCOMPARE(form.label->text(), QStringLiteral("[tr]") + introduction);
         QCOMPARE(form.lineEditEmail->placeholderText(), QString());
     }
 
     void titleAndInitialDescription()
     {
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Orvane crash reporter"));
+        QCOMPARE(dialog->windowTitle(), QString::fromUtf8(CRASHREPORTER_WINDOW_TITLE));
         QTextDocument *document = ui.descriptionTextEdit->document();
         QCOMPARE(document->blockCount(), 1);
         QCOMPARE(document->toPlainText(), QString());

@@ -2,6 +2,7 @@
 // ZCrashReporter as the program uses it: filled from the command-line values, enabled by the
 // upload flag, closed by Close, Escape or the window system, and deleting the report file
 // when it is destroyed.
+#include "BuildSettings.h"
 #include "MessageBoxCloser.h"
 #include "QtTestFiles.h"
 #include "ReportPath.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -48,7 +50,7 @@ private slots:
     {
         const auto reporter = makeReporter({});
         QCOMPARE(child<QLabel>(reporter.get(), "program")->text(), QStringLiteral("Orvane Studio"));
-        QCOMPARE(reporter->windowTitle(), QStringLiteral("Orvane crash reporter"));
+        QCOMPARE(reporter->windowTitle(), QString::fromUtf8(CRASHREPORTER_WINDOW_TITLE));
     }
 
     // Nothing it would stay in front of or be hidden with: a window of its own on the screen.
@@ -64,14 +66,32 @@ private slots:
         QVERIFY(QGuiApplication::topLevelWindows().contains(window));
     }
 
-    void windowIconComesFromTheResourceTree()
+    // Decoded only once the window is drawn, which takes the decoding out of the start-up;
+    // under X the window manager then reads it from the window's _NET_WM_ICON.
+    void windowIconComesAfterTheFirstPaint()
     {
-        const QImage image(QStringLiteral(":/UI/mosaique.png"));
+        const QImage image(QStringLiteral(":/window-icon.png"));
         QCOMPARE(image.size(), QSize(128, 128));
         QVERIFY(image.hasAlphaChannel());
         const auto reporter = makeReporter({});
-        QVERIFY(!reporter->windowIcon().isNull());
+        QVERIFY(reporter->windowIcon().isNull());
+        reporter->show();
+        QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
+        QTRY_VERIFY(!reporter->windowHandle()->icon().isNull());
         QCOMPARE(reporter->windowIcon().availableSizes(), QList<QSize>{QSize(128, 128)});
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        // xprop draws each image of the property under its size; the property reaches the
+        // server once Qt's connection is flushed, from the event loop.
+        const auto property = [&reporter] {
+            QProcess xprop;
+            xprop.start(QStringLiteral("xprop"),
+                        {QStringLiteral("-id"), QString::number(reporter->winId()),
+                         QStringLiteral("_NET_WM_ICON")});
+            xprop.waitForFinished(10000);
+            return xprop.readAllStandardOutput();
+        };
+        QTRY_VERIFY(property().startsWith("_NET_WM_ICON(CARDINAL) = \tIcon (128 x 128):\n"));
     }
 
     // Also run with a large font DPI, where the introduction wraps to many more lines.
