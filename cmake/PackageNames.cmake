@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Names a maker gives the program and its package, and where the installed files go.
 set(CRASHREPORTER_PROGRAM_NAME "crashreporter" CACHE STRING
-    "File name of the installed program (Windows adds .exe). In /usr/bin a generic name such as crashreporter can clash with another product's reporter; name it after the product, for example orvane-crash-report.")
+    "File name of the installed program (Windows adds .exe); name it after the product, for example orvane-crash-report, so that a process list says whose it is.")
 set(CRASHREPORTER_PACKAGE_NAME "crashreporter" CACHE STRING
     "Name of the Debian package and of the ZIP archive, and the folder of the documents (share/doc/NAME): lower-case letters, digits and + - . as Debian's package names, for example orvane-crash-reporter")
 set(CRASHREPORTER_PACKAGE_MAINTAINER "Orvane crash reporter developers <${CRASHREPORTER_SUPPORT_EMAIL}>"
@@ -35,8 +35,27 @@ set(CRASHREPORTER_PACKAGE_FULL_VERSION
 
 # The documents go where Debian's tools look for a package's copyright: share/doc/PACKAGE.
 # An explicit -DCMAKE_INSTALL_DOCDIR still wins.
+# The launcher's library goes where Debian's compilers look for a library of this system's
+# architecture (lib/x86_64-linux-gnu), as a Debian package must put it. An explicit
+# -DCMAKE_INSTALL_LIBDIR still wins.
+if(NOT WIN32 AND CMAKE_LIBRARY_ARCHITECTURE)
+    set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH
+        "Object code libraries (LIBDIR)")
+endif()
 include(GNUInstallDirs)
 get_property(crashreporter_docdir_setting CACHE CMAKE_INSTALL_DOCDIR PROPERTY VALUE)
 if(NOT crashreporter_docdir_setting)
     set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CRASHREPORTER_PACKAGE_NAME})
+endif()
+# The launcher's documents are those of a package of their own, the -dev one, whose files
+# may not clash with the program's.
+set(CRASHREPORTER_DEVELOPMENT_DOCDIR ${CMAKE_INSTALL_DOCDIR}-dev)
+# The program is started by the maker's crash handler, never by a user: on Linux it sits in
+# libexec, in a folder of the package's own, where Debian puts such programs; on Windows beside
+# its documents' folder, in bin.
+if(WIN32)
+    set(CRASHREPORTER_PROGRAM_DESTINATION ${CMAKE_INSTALL_BINDIR})
+else()
+    set(CRASHREPORTER_PROGRAM_DESTINATION
+        ${CMAKE_INSTALL_LIBEXECDIR}/${CRASHREPORTER_PACKAGE_NAME})
 endif()
