@@ -32,9 +32,9 @@ set(CPACK_SOURCE_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Sou
 set(CPACK_SOURCE_GENERATOR TGZ)
 
 if(WIN32)
-    # Archives that each unpack into a folder of their own: the program's, the SDK of the
-    # launcher, and, when the build installs it, the source a maker must ship or offer with the
-    # static Qt.
+    # Archives that each unpack into the one folder named after the program's, so that side by
+    # side they make one tree: the program's, the SDK of the launcher, and, when the build
+    # installs it, the source a maker must ship or offer with the static Qt.
     set(CPACK_GENERATOR ZIP)
     set(CPACK_SYSTEM_NAME win64)
     set(CPACK_PACKAGE_FILE_NAME ${CRASHREPORTER_PACKAGE_NAME}-${CRASHREPORTER_PACKAGE_FULL_VERSION}-win64)

@@ -22,12 +22,11 @@ lintian_clean() {
     [ -z "$tags" ] || { echo "FAIL: lintian on $(basename "$deb"):"$'\n'"$tags" >&2; exit 1; }
 }
 
-# unpack_component_archive CMAKE BUILD_DIR COMPONENT ARCHIVE FOLDER unpacks a ZIP archive into
-# FOLDER and ends the test unless it holds exactly what the component installs, under one
-# folder named after the archive.
+# unpack_component_archive CMAKE BUILD_DIR COMPONENT ARCHIVE FOLDER TOP unpacks a ZIP archive
+# into FOLDER and ends the test unless it holds exactly what the component installs, under the
+# one folder TOP.
 unpack_component_archive() {
-    local cmake=$1 build=$2 component=$3 archive=$4 folder=$5 top expected found
-    top=$(basename "$archive" .zip)
+    local cmake=$1 build=$2 component=$3 archive=$4 folder=$5 top=$6 expected found
     "$cmake" --install "$build" --component "$component" --prefix "$folder.installed" >/dev/null
     expected=$(cd "$folder.installed" && find . -type f | sed "s|^\./|$top/|" | sort)
     python3 -m zipfile -e "$archive" "$folder"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Makes the ZIP archives of a Windows build with CPack and checks what they hold, each exactly
-# what its component installs, under one folder: the program's (the Runtime component, which
+# what its component installs, under one folder named after the program's archive, so that
+# they unpack into one tree: the program's (the Runtime component, which
 # cmake.install_layout pins down), the program stripped of its debug information; and the
 # launcher's SDK (the Development component), against which a host written in C builds with the
 # build's cross toolchain, finding it through CMAKE_PREFIX_PATH, and runs under Wine
@@ -28,8 +29,8 @@ archive=$(make_package "$cpack" "$build" ZIP "$scratch/package" "${package}-*-wi
 sdk=$(find "$scratch/package" -maxdepth 1 -name "${package}-*-win64-sdk.zip")
 [ -n "$sdk" ] || { echo "FAIL: cpack made no SDK archive" >&2; exit 1; }
 
-unpack_component_archive "$cmake" "$build" Runtime "$archive" "$scratch/unpacked"
 top=$(basename "$archive" .zip)
+unpack_component_archive "$cmake" "$build" Runtime "$archive" "$scratch/unpacked" "$top"
 # objdump reads the long section names (.debug_info) that the file keeps in its string table.
 sections=$("$objdump" -h "$scratch/unpacked/$top/bin/$program") ||
     { echo "FAIL: objdump cannot read $program" >&2; exit 1; }
@@ -38,7 +39,7 @@ if grep -q '[[:space:]]\.debug' <<<"$sections"; then
     exit 1
 fi
 
-unpack_component_archive "$cmake" "$build" Development "$sdk" "$scratch/sdk"
+unpack_component_archive "$cmake" "$build" Development "$sdk" "$scratch/sdk" "$top"
 "$(dirname "$0")/../cmake/launcher_package.sh" "$cmake" "$build" "$generator" "$toolchain" \
-    "$linker_flags" "$runner" "$scratch/sdk/$(basename "$sdk" .zip)"
+    "$linker_flags" "$runner" "$scratch/sdk/$top"
 echo "PASS: $(basename "$archive") holds the stripped program and its documents, $(basename "$sdk") the launcher, which builds a host in C that runs"
