@@ -7,9 +7,10 @@ set(CRASHREPORTER_PACKAGE_NAME "crashreporter" CACHE STRING
 set(CRASHREPORTER_PACKAGE_MAINTAINER "Orvane crash reporter developers <${CRASHREPORTER_SUPPORT_EMAIL}>"
     CACHE STRING "Maintainer field of the Debian package: a name and an address in angle brackets")
 # The maker's version of what they ship: a rebuild with a new report URL needs a newer package
-# version, or apt keeps the old program. The reporter's own version stays in --version.
+# version, or apt keeps the old program. The program and the launcher keep the reporter's own
+# version (the project's).
 set(CRASHREPORTER_PACKAGE_VERSION "${PROJECT_VERSION}" CACHE STRING
-    "Version of the packages and archives (the Debian package's upstream version), for example the product's 4.2.1; the program's --version still gives the reporter's own")
+    "Version of the packages and archives (the Debian package's upstream version), for example the product's 4.2.1; the program and the launcher keep the reporter's own")
 set(CRASHREPORTER_PACKAGE_RELEASE "1" CACHE STRING
     "Release of the packages of one CRASHREPORTER_PACKAGE_VERSION (the Debian revision): raise it for each rebuild of the same version, for example 3 gives 4.2.1-3")
 # Each name as what reads it takes it: Debian's package names and version syntax (an upstream
@@ -33,8 +34,6 @@ endwhile()
 set(CRASHREPORTER_PACKAGE_FULL_VERSION
     "${CRASHREPORTER_PACKAGE_VERSION}-${CRASHREPORTER_PACKAGE_RELEASE}")
 
-# The documents go where Debian's tools look for a package's copyright: share/doc/PACKAGE.
-# An explicit -DCMAKE_INSTALL_DOCDIR still wins.
 # The launcher's library goes where Debian's compilers look for a library of this system's
 # architecture (lib/x86_64-linux-gnu), as a Debian package must put it. An explicit
 # -DCMAKE_INSTALL_LIBDIR still wins.
@@ -43,6 +42,8 @@ if(NOT WIN32 AND CMAKE_LIBRARY_ARCHITECTURE)
         "Object code libraries (LIBDIR)")
 endif()
 include(GNUInstallDirs)
+# The documents go where Debian's tools look for a package's copyright: share/doc/PACKAGE.
+# An explicit -DCMAKE_INSTALL_DOCDIR still wins.
 get_property(crashreporter_docdir_setting CACHE CMAKE_INSTALL_DOCDIR PROPERTY VALUE)
 if(NOT crashreporter_docdir_setting)
     set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CRASHREPORTER_PACKAGE_NAME})

@@ -26,10 +26,10 @@ if(CRASHREPORTER_DEBIAN_BUILD_FLAGS AND NOT WIN32)
         execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
                 ${CRASHREPORTER_DPKG_BUILDFLAGS} --get ${flags}
             WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-            OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-        separate_arguments(value UNIX_COMMAND "${value}")
-        list(FILTER value EXCLUDE REGEX "^-(g|O[0-9s]?)$")
-        set(debian_${flags} ${value})
+            OUTPUT_VARIABLE debian_flags OUTPUT_STRIP_TRAILING_WHITESPACE
+            COMMAND_ERROR_IS_FATAL ANY)
+        separate_arguments(debian_${flags} UNIX_COMMAND "${debian_flags}")
+        list(FILTER debian_${flags} EXCLUDE REGEX "^-(g|O[0-9s]?)$")
     endforeach()
     target_compile_options(project_options INTERFACE ${debian_CPPFLAGS}
         "$<$<COMPILE_LANGUAGE:C>:${debian_CFLAGS}>"
