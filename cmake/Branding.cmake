@@ -8,11 +8,6 @@ set(CRASHREPORTER_COMPANY_NAME "Orvane" CACHE STRING
     "Company named in the Windows program's version record")
 set(CRASHREPORTER_ICON "${PROJECT_SOURCE_DIR}/dialog/icon/mosaique.png" CACHE FILEPATH
     "Square PNG, at least 256x256, that the build scales into the dialog's window icon and the Windows program icon")
-# The maker's own version of the product the reporter ships in; the reporter's version stays
-# the file version and what --version prints.
-set(CRASHREPORTER_PACKAGE_VERSION "" CACHE STRING
-    "Maker's version of the shipped program, such as 4.2.1, for the product version of the Windows version record; empty: the reporter's own version")
-
 # Names go into a window title, a generated form and a resource script, none of which has a
 # use for a line break or a control character.
 string(ASCII 1 crashreporter_first_control)
@@ -45,11 +40,9 @@ if(NOT crashreporter_icon_width EQUAL crashreporter_icon_height OR crashreporter
         "Windows program icon), not ${crashreporter_icon_width}x${crashreporter_icon_height}: "
         "\"${CRASHREPORTER_ICON}\"")
 endif()
-# Windows keeps each part of a version in 16 bits.
-set(crashreporter_product_version "${PROJECT_VERSION}")
-if(NOT CRASHREPORTER_PACKAGE_VERSION STREQUAL "")
-    set(crashreporter_product_version "${CRASHREPORTER_PACKAGE_VERSION}")
-endif()
+# The version record's product version is the packages' version (PackageNames.cmake), whose
+# leading numbers Windows keeps, each in 16 bits.
+set(crashreporter_product_version "${CRASHREPORTER_PACKAGE_VERSION}")
 if(NOT crashreporter_product_version MATCHES "^[0-9]+([.][0-9]+)?([.][0-9]+)?([.][0-9]+)?")
     message(FATAL_ERROR "CRASHREPORTER_PACKAGE_VERSION must be a version that starts with a "
         "number, such as 4.2.1, not \"${CRASHREPORTER_PACKAGE_VERSION}\"")

@@ -92,8 +92,10 @@ typedef struct crashreporter_annotation
    encoding) and is UTF-8 on Windows. */
 typedef struct crashreporter_launch_setup
 {
-    /* The reporter program. A relative path is taken from the host's working directory at
-       prepare time, not from the reporter's. */
+    /* The reporter program: on Linux installed as libexec/PACKAGE/PROGRAM under its prefix
+       (/usr/libexec/crashreporter/crashreporter from the Debian package), on Windows as
+       bin/PROGRAM.exe. A relative path is taken from the host's working directory at prepare
+       time, not from the reporter's. */
     const char *reporter_path;
     /* The reporter's working directory: it keeps its checkpoint file (the day's upload tally)
        there, so it should stay the same from run to run and be writable. Relative paths are

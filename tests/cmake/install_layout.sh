@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Installs the Runtime component of a build into a scratch prefix and checks that it holds the
 # program, its licence, the third-party notices and the licence texts made from what the program
-# links, and nothing else; and that the Development component carries the launcher's licence.
+# links, and nothing else; and that the Development component carries the launcher's licence in
+# a folder of its own, as its Debian package does.
 #
-#   install_layout.sh CMAKE BUILD_DIR PROGRAM_FILE_NAME PACKAGE_NAME
+#   install_layout.sh CMAKE BUILD_DIR PROGRAM PACKAGE_NAME (PROGRAM relative to the prefix)
 set -euo pipefail
 cmake=$1
 build=$2
@@ -15,7 +16,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 "$cmake" --install "$build" --component Runtime --prefix "$prefix" >/dev/null
 docs=share/doc/$package
-expected=$(printf '%s\n' "bin/$program" "$docs/LICENSE" "$docs/THIRD-PARTY-NOTICES.md" \
+expected=$(printf '%s\n' "$program" "$docs/LICENSE" "$docs/THIRD-PARTY-NOTICES.md" \
     "$docs/THIRD-PARTY-LICENSES.txt" | sort)
 found=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 [ "$found" = "$expected" ] || { echo "FAIL: installed files:"$'\n'"$found" >&2; exit 1; }
@@ -30,6 +31,6 @@ grep -q "Copyright: .*Daniel Stenberg" "$prefix/$docs/THIRD-PARTY-LICENSES.txt"
 development=$(mktemp -d)
 trap 'rm -rf "$prefix" "$development"' EXIT
 "$cmake" --install "$build" --component Development --prefix "$development" >/dev/null
-grep -q "The Orvane crash reporter developers" "$development/$docs/LICENSE" ||
+grep -q "The Orvane crash reporter developers" "$development/$docs-dev/LICENSE" ||
     { echo "FAIL: the Development component has no licence" >&2; exit 1; }
 echo "PASS: program, licence, notices and licence texts installed; the launcher's licence too"

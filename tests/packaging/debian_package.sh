@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Makes the Debian package of a build with CPack, checks it with lintian (no error allowed),
-# installs it with apt-get into a fresh Debian 12 root, which fetches its dependencies from
-# Debian's archive, and starts the installed program there, without a display: it must give
-# its usage line and exit code 1; the libcurl it opens at the first upload must be there too,
-# though no loader's scan could see it. The fresh root is made once with debootstrap and kept in the
+# Makes the Debian package of a build with CPack, checks it with lintian (no tag allowed, its
+# informational ones too; a build without Debian's build flags may only lack their hardening),
+# installs it with apt-get (without recommends) into a fresh Debian 12 root, which fetches its
+# dependencies from Debian's archive, and starts the installed program there, from its libexec
+# folder, without a display: it must give its usage line and exit code 1; the package carries
+# the build's VERSION-RELEASE; the libcurl it opens at the first upload must be there too,
+# though no loader's scan could see it, and the certificates it checks an https server with.
+# The copyright file names libdeflate exactly when the program links it (a gzip build). The fresh root is made once with debootstrap and kept in the
 # cache folder (CRASHREPORTER_CACHE, default ~/.cache); each run unpacks a copy of it.
 #
-#   debian_package.sh CPACK BUILD_DIR PACKAGE_NAME PROGRAM_NAME CURL_LIBRARY
+#   debian_package.sh CPACK BUILD_DIR PACKAGE_NAME PROGRAM_PATH CURL_LIBRARY VERSION DEBIAN_FLAGS GZIP
+#   (PROGRAM_PATH as installed; DEBIAN_FLAGS and GZIP 1 for a build with them, else 0)
 set -euo pipefail
 cpack=$1
 build=$2
 package=$3
 program=$4
 curl=$5
+version=$6
+debian_flags=$7
+gzip=$8
 
 # Making a root and entering it need root's rights.
 if [ "$(id -u)" -ne 0 ]; then
@@ -29,9 +36,13 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 . "$(dirname "$0")/make_package.sh"
-deb=$(make_package "$cpack" "$build" DEB "$scratch/package" "${package}_*.deb")
+deb=$(make_package "$cpack" "$build" DEB "$scratch/package" "${package}_${version}_*.deb")
+found=$(dpkg-deb -f "$deb" Version)
+[ "$found" = "$version" ] || { echo "FAIL: the package's version is $found, not $version" >&2; exit 1; }
 
-lintian --fail-on error "$deb" || { echo "FAIL: lintian found errors" >&2; exit 1; }
+allowed=""
+[ "$debian_flags" = 1 ] || allowed="hardening-no-bindnow|hardening-no-fortify-functions"
+lintian_clean "$deb" "$allowed"
 
 cache=${CRASHREPORTER_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}}/crashreporter
 base=$cache/debian-bookworm-minbase.tar
@@ -81,4 +92,13 @@ expected="usage: $program PRODUCT VERSION OS LANGUAGE DUMP_DIRECTORY DUMP_NAME [
 libraries=$(in_root ldconfig -p)
 grep -q "^[[:space:]]*$curl " <<<"$libraries" ||
     { echo "FAIL: the package brought no $curl" >&2; exit 1; }
-echo "PASS: $(basename "$deb") passes lintian, installs in a fresh Debian 12 with $curl and gives its usage line"
+copyright=$root/usr/share/doc/$package/copyright
+named=0
+# The program's own Files paragraph, up to the blank line that ends it.
+awk -v files="Files: ${program#/}" '$0 == files { found = 1 } found && /^$/ { exit } found' \
+    "$copyright" | grep -q "^Comment: .*libdeflate" && named=1
+[ "$named" = "$gzip" ] ||
+    { echo "FAIL: libdeflate named in the copyright file: $named, linked: $gzip" >&2; exit 1; }
+[ -s "$root/etc/ssl/certs/ca-certificates.crt" ] ||
+    { echo "FAIL: the package brought no certificates" >&2; exit 1; }
+echo "PASS: $(basename "$deb") passes lintian, installs in a fresh Debian 12 with $curl and the certificates and gives its usage line"

@@ -11,3 +11,25 @@ make_package() {
     [ -n "$made" ] || { echo "FAIL: cpack made no $pattern" >&2; exit 1; }
     echo "$made"
 }
+
+# lintian_clean DEB ALLOWED runs lintian with its informational tags too and ends the test on any
+# tag but those the extended regular expression ALLOWED matches (empty: none).
+lintian_clean() {
+    local deb=$1 allowed=$2 tags
+    # Its notes (N:) count the overrides used.
+    tags=$(lintian -I --tag-display-limit 0 "$deb" | grep -v '^N: ') || true
+    [ -z "$allowed" ] || tags=$(grep -Ev "^[A-Z]: [^ ]+: ($allowed)( |$)" <<<"$tags" || true)
+    [ -z "$tags" ] || { echo "FAIL: lintian on $(basename "$deb"):"$'\n'"$tags" >&2; exit 1; }
+}
+
+# unpack_component_archive CMAKE BUILD_DIR COMPONENT ARCHIVE FOLDER TOP unpacks a ZIP archive
+# into FOLDER and ends the test unless it holds exactly what the component installs, under the
+# one folder TOP.
+unpack_component_archive() {
+    local cmake=$1 build=$2 component=$3 archive=$4 folder=$5 top=$6 expected found
+    "$cmake" --install "$build" --component "$component" --prefix "$folder.installed" >/dev/null
+    expected=$(cd "$folder.installed" && find . -type f | sed "s|^\./|$top/|" | sort)
+    python3 -m zipfile -e "$archive" "$folder"
+    found=$(cd "$folder" && find . -type f | sed 's|^\./||' | sort)
+    [ "$found" = "$expected" ] || { echo "FAIL: the archive holds:"$'\n'"$found" >&2; exit 1; }
+}

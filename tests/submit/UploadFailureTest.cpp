@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -48,8 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
 /// The names in backquotes of the README's sentence that lists the failure kinds.
 std::set<std::string> kindsTheReadmeLists()
 {
-    const auto readme = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "README.md";
-    std::ifstream file(readme);
+    std::ifstream file(CRASHREPORTER_README);
     std::stringstream text;
     text << file.rdbuf();
     std::smatch sentence;
