@@ -20,11 +20,13 @@ namespace {
 
 constexpr uid_t nobody = 65534;
 
-void giveToNobody(const std::string &folder)
+// False when a file could not be given: the work would then meet a file it may not touch.
+bool giveToNobody(const std::string &folder)
 {
-    ::lchown(folder.c_str(), nobody, nobody);
+    bool given = ::lchown(folder.c_str(), nobody, nobody) == 0;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
-        ::lchown(entry.path().c_str(), nobody, nobody);
+        given = ::lchown(entry.path().c_str(), nobody, nobody) == 0 && given;
+    return given;
 }
 
 } // namespace
@@ -32,8 +34,8 @@ void giveToNobody(const std::string &folder)
 bool asUnprivilegedUser(const std::string &folder, const std::function<bool()> &work)
 {
     const bool root = ::geteuid() == 0;
-    if (root)
-        giveToNobody(folder);
+    if (root && !giveToNobody(folder))
+        return false;
     const pid_t child = ::fork();
     if (child < 0)
         return false;
