@@ -105,6 +105,29 @@ function(crashreporter_rc_version_numbers out version)
     set(${out} "${numbers}" PARENT_SCOPE)
 endfunction()
 
+# The program's manifest (app/crashreporter.manifest.in) at CRASHREPORTER_PROGRAM_MANIFEST: its
+# assembly named Company.Program in the letters, digits and dots an assembly name takes, at
+# the reporter's own version, described by the window's title.
+set(CRASHREPORTER_PROGRAM_MANIFEST ${PROJECT_BINARY_DIR}/branding/crashreporter.manifest)
+function(crashreporter_write_program_manifest)
+    set(name "${CRASHREPORTER_COMPANY_NAME}.${CRASHREPORTER_PROGRAM_NAME}")
+    string(REGEX REPLACE "[^A-Za-z0-9.]" "" name "${name}")
+    string(REGEX REPLACE "^[.]+|[.]+$" "" name "${name}")
+    string(REGEX REPLACE "[.][.]+" "." crashreporter_manifest_name "${name}")
+    if(crashreporter_manifest_name STREQUAL "")
+        set(crashreporter_manifest_name "CrashReporter")
+    endif()
+    crashreporter_rc_version_numbers(version "${PROJECT_VERSION}")
+    string(REPLACE "," "." crashreporter_manifest_version "${version}")
+    set(text "${CRASHREPORTER_WINDOW_TITLE}")
+    string(REPLACE "&" "&amp;" text "${text}")
+    string(REPLACE "<" "&lt;" text "${text}")
+    string(REPLACE ">" "&gt;" text "${text}")
+    set(crashreporter_manifest_description "${text}")
+    configure_file(${PROJECT_SOURCE_DIR}/app/crashreporter.manifest.in
+        ${CRASHREPORTER_PROGRAM_MANIFEST} @ONLY)
+endfunction()
+
 # Writes the program's resource script (app/crashreporter.rc.in) into the build tree and puts
 # it in out; a program target adds it to its sources and waits for branding_icons.
 function(crashreporter_write_program_resources out)
@@ -116,13 +139,14 @@ function(crashreporter_write_program_resources out)
     crashreporter_rc_escape(crashreporter_rc_program "${CRASHREPORTER_PROGRAM_NAME}.exe")
     crashreporter_rc_escape(crashreporter_rc_product_version_text "${crashreporter_product_version}")
     crashreporter_rc_escape(crashreporter_rc_icon "${CRASHREPORTER_PROGRAM_ICON}")
-    crashreporter_rc_escape(crashreporter_rc_manifest
-        "${PROJECT_SOURCE_DIR}/app/crashreporter.manifest")
+    crashreporter_write_program_manifest()
+    crashreporter_rc_escape(crashreporter_rc_manifest "${CRASHREPORTER_PROGRAM_MANIFEST}")
     crashreporter_rc_version_numbers(crashreporter_rc_file_version "${PROJECT_VERSION}")
     crashreporter_rc_version_numbers(crashreporter_rc_product_version
         "${crashreporter_product_version}")
     set(script ${PROJECT_BINARY_DIR}/branding/crashreporter.rc)
     configure_file(${PROJECT_SOURCE_DIR}/app/crashreporter.rc.in ${script} @ONLY)
-    set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS ${CRASHREPORTER_PROGRAM_ICON})
+    set_source_files_properties(${script} PROPERTIES
+        OBJECT_DEPENDS "${CRASHREPORTER_PROGRAM_ICON};${CRASHREPORTER_PROGRAM_MANIFEST}")
     set(${out} ${script} PARENT_SCOPE)
 endfunction()

@@ -89,7 +89,7 @@ def check_version(pe, exe, company, title, product_version):
           f"LegalCopyright string is {strings.get('LegalCopyright')!r}")
 
 
-def check_manifest(pe):
+def check_manifest(pe, company, title):
     manifests = resources_of_type(pe, pefile.RESOURCE_TYPE["RT_MANIFEST"])
     check([m.id for m in manifests] == [1], "one manifest, resource 1")
     if not manifests:
@@ -101,6 +101,14 @@ def check_manifest(pe):
                 if e.tag.endswith("assemblyIdentity")
                 and e.get("name") == "Microsoft.Windows.Common-Controls"]
     check(controls == ["6.0.0.0"], f"common controls versions {controls}")
+    own = [e for e in root if e.tag.endswith("assemblyIdentity")]
+    name = own[0].get("name", "") if own else ""
+    letters = "".join(c for c in company if c.isascii() and c.isalnum())
+    check(name.startswith(letters + "."), f"the manifest's assembly is {name!r}, not the company's")
+    check(own and own[0].get("version") == EXPECTED_VERSION,
+          f"the manifest's version is {own[0].get('version') if own else None!r}")
+    descriptions = [e.text for e in root if e.tag.endswith("description")]
+    check(descriptions == [title], f"the manifest's description is {descriptions}")
 
 
 def check_window_icon(exe, png):
@@ -119,7 +127,7 @@ def main():
     pe = pefile.PE(exe)
     check_icon_group(exe)
     check_version(pe, exe, company, title, product_version or EXPECTED_VERSION)
-    check_manifest(pe)
+    check_manifest(pe, company, title)
     check_window_icon(exe, png)
     for failure in failures:
         print("FAIL:", failure)
