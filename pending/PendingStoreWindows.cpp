@@ -211,4 +211,23 @@ std::int64_t utcSeconds()
     return static_cast<std::int64_t>(ticks / 10000000) - 11644473600LL;
 }
 
+HeldLock takeLock(const std::string &path, bool &busy, std::string &why)
+{
+    // Shared with nobody: a second opening, by any process, fails while this handle lives.
+    const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        busy = GetLastError() == ERROR_SHARING_VIOLATION;
+        failed(why);
+        return noLock;
+    }
+    busy = false;
+    return reinterpret_cast<HeldLock>(file);
+}
+
+void releaseLock(HeldLock lock)
+{
+    CloseHandle(reinterpret_cast<HANDLE>(lock));
+}
+
 } // namespace storePlatform
