@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "DialogLanguage.h"
+#include "PendingRuns.h"
+#include "ReportPath.h"
 #include "ZCrashReporter.h"
 
 #include <QApplication>
@@ -7,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -24,9 +27,14 @@ int usage(int argc, char *argv[])
 
 /// Exit code 1 with the usage line on standard error when fewer than six arguments remain
 /// after Qt has taken its own options (--help among them); otherwise the event loop's value,
-/// 0 once the dialog has been closed.
+/// 0 once the dialog has been closed. A build with CRASHREPORTER_PENDING_REPORTS also takes
+/// `--send-pending PRODUCT VERSION OS LANGUAGE` and, with CRASHREPORTER_OFFER_AUTO_SEND,
+/// `--forget-consent` (PendingRuns.h).
 int main(int argc, char *argv[])
 {
+    // Before QApplication: with nothing to show these need no display at all.
+    if (const std::optional<int> status = pendingRun(argc, argv))
+        return *status;
     // Qt only ever takes arguments away, so a command line already too short gets its usage
     // line before QApplication, which ends the program when it finds no display to connect to.
     if (argc < 7)
@@ -48,6 +56,14 @@ int main(int argc, char *argv[])
     const QString description = arguments.value(7);
     const bool uploadsAllowed = arguments.value(8).toInt(nullptr, 10) != 0;
 
+    // One window of the program at a time: a program crashing again while the user answers
+    // does not bury them in windows.
+    const CrashWindowTurn turn;
+    if (!turn.mayShowWindow()) {
+        keepWithoutWindow(productName, productVersion, operatingSystem,
+                          reportFilePath(dumpDirectory, dumpName), description, uploadsAllowed);
+        return 0;
+    }
     const DialogLanguage dialogLanguage(language); // before the form looks its texts up
     ZCrashReporter dialog(productName, productVersion, operatingSystem, language, dumpDirectory,
                           dumpName, description, uploadsAllowed);
