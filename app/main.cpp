@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -39,7 +40,13 @@ int main(int argc, char *argv[])
     // line before QApplication, which ends the program when it finds no display to connect to.
     if (argc < 7)
         return usage(argc, argv);
-    QApplication application(argc, argv);
+    // One window of the program at a time: a program crashing again while the user answers
+    // does not bury them in windows. The report is then kept without a window, and without a
+    // display.
+    const CrashWindowTurn turn;
+    const std::unique_ptr<QCoreApplication> application =
+        turn.mayShowWindow() ? std::make_unique<QApplication>(argc, argv)
+                             : std::make_unique<QCoreApplication>(argc, argv);
     // The arguments as Qt read them: on Windows from the wide command line, so a dump folder or
     // product name outside the ANSI code page keeps its letters; elsewhere in the locale's
     // encoding. Absent ones are empty.
@@ -56,9 +63,6 @@ int main(int argc, char *argv[])
     const QString description = arguments.value(7);
     const bool uploadsAllowed = arguments.value(8).toInt(nullptr, 10) != 0;
 
-    // One window of the program at a time: a program crashing again while the user answers
-    // does not bury them in windows.
-    const CrashWindowTurn turn;
     if (!turn.mayShowWindow()) {
         keepWithoutWindow(productName, productVersion, operatingSystem,
                           reportFilePath(dumpDirectory, dumpName), description, uploadsAllowed);
@@ -68,5 +72,5 @@ int main(int argc, char *argv[])
     ZCrashReporter dialog(productName, productVersion, operatingSystem, language, dumpDirectory,
                           dumpName, description, uploadsAllowed);
     dialog.show();
-    return application.exec();
+    return application->exec();
 }
