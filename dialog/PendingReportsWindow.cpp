@@ -210,7 +210,7 @@ void PendingReportsWindow::sendNext()
         notNowButton->setFocus(Qt::OtherFocusReason);
         return;
     }
-    setStatus(sending, tr("Sending\u2026"));
+    setStatus(sending, tr("Sending…"));
     list->setCurrentItem(list->topLevelItem(static_cast<int>(sending)));
     const PendingForm form = pendingForm(store, reports[sending]);
     if (!backgroundUpload) {

@@ -4,6 +4,7 @@
 // after each way an attempt ends; Not now and Delete; the choice to send without asking.
 #include "AutoSendConsent.h"
 #include "BuildSettings.h"
+#include "DialogLanguage.h"
 #include "MessageBoxCloser.h"
 #include "OwnPendingStore.h"
 #include "PendingReportsWindow.h"
@@ -19,7 +20,11 @@
 #include <LocalNetwork.h>
 #include <ScriptedHttpServer.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -284,6 +289,67 @@ private slots:
         QVERIFY(!later.isVisible());
         QCOMPARE(other.store.list().size(), 1u);
         QCOMPARE(server.requests().size(), 0u);
+    }
+
+    // In each language the build holds, the window's texts are translated and fit, at its start
+    // size and as far as the user can shrink it.
+    void windowFitsInEachLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("send"); // Send's text there
+        QTest::addColumn<bool>("smallest");
+        for (const bool smallest : {false, true}) {
+            const char *const size = smallest ? ", smallest" : "";
+            QTest::addRow("source texts%s", size) << "en"
+                                                  << "Send" << smallest;
+            QTest::addRow("German%s", size) << "de"
+                                            << "Senden" << smallest;
+            QTest::addRow("French%s", size) << "fr"
+                                            << "Envoyer" << smallest;
+        }
+    }
+    void windowFitsInEachLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, send);
+        QFETCH(bool, smallest);
+        const DialogLanguage dialogLanguage(language);
+        if (language != QLatin1String("en") && dialogLanguage.catalogue() != language)
+            QSKIP("this build holds no catalogue for the language");
+        StoreWithReport pending(1, currentUtcSeconds() + 3600);
+        ScriptedHttpServer server;
+        PendingReportsWindow window(pending.store, pending.store.list(), language,
+                                    pending.target(server));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.windowTitle() == QLatin1String("Orvane crash reporter"),
+                 language == QLatin1String("en"));
+        QCOMPARE(child<QPushButton>(&window, "sendButton")->text(), send);
+        if (smallest) {
+            window.resize(window.minimumSize());
+            QTRY_COMPARE(window.size(), window.minimumSize());
+            window.layout()->activate();
+        }
+        for (const QWidget *widget : window.findChildren<QWidget *>()) {
+            const auto *const label = qobject_cast<const QLabel *>(widget);
+            if (!label && !qobject_cast<const QAbstractButton *>(widget))
+                continue;
+            if (!widget->isVisible())
+                continue;
+            // Wrapped text is held to its width, as in the crash dialog.
+            const QSize needed = label && label->wordWrap()
+                                     ? QSize(label->minimumSizeHint().width(),
+                                             smallest ? 0 : label->heightForWidth(label->width()))
+                                     : widget->minimumSizeHint();
+            QVERIFY2(widget->width() >= needed.width() && widget->height() >= needed.height(),
+                     qPrintable(widget->objectName()));
+            QVERIFY2(window.rect().contains(widget->geometry()), qPrintable(widget->objectName()));
+        }
+        // The start size shows each column whole.
+        if (!smallest) {
+            const QTreeWidget *list = child<QTreeWidget>(&window, "reportList");
+            QVERIFY(list->header()->length() <= list->viewport()->width());
+        }
     }
 
     // The choice to send without asking is noted only when the user ticks it and sends; a run
