@@ -7,8 +7,7 @@
 AutoSendConsent::AutoSendConsent(const std::string &pendingFolder)
 {
     // Beside the store, not in it: the store's folder holds reports only.
-    const std::size_t last = pendingFolder.find_last_of(storePlatform::separator);
-    folder_ = last == std::string::npos ? std::string(".") : pendingFolder.substr(0, last);
+    folder_ = storePlatform::parentFolder(pendingFolder);
     path_ = folder_ + storePlatform::separator + "auto-send-consent";
 }
 

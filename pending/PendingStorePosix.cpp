@@ -101,6 +101,12 @@ std::string defaultFolder(const std::string &programName)
     return base + "/" + programName + "/pending";
 }
 
+std::string parentFolder(const std::string &path)
+{
+    const std::string folder = folderOf(path);
+    return folder.empty() ? std::string(".") : folder;
+}
+
 bool makeFolders(const std::string &path, std::string &why)
 {
     struct stat info

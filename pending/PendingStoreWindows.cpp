@@ -99,6 +99,12 @@ std::string defaultFolder(const std::string &programName)
     return narrow(local) + "\\" + programName + "\\pending";
 }
 
+std::string parentFolder(const std::string &path)
+{
+    const std::string folder = folderOf(path);
+    return folder.empty() ? std::string(".") : folder;
+}
+
 bool makeFolders(const std::string &path, std::string &why)
 {
     const DWORD attributes = GetFileAttributesW(wide(path).c_str());

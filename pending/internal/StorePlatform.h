@@ -20,6 +20,10 @@ extern const char separator;
 /// needs are not set.
 std::string defaultFolder(const std::string &programName);
 
+/// The folder that holds path, by the separators the platform takes ('/', and '\' on Windows);
+/// "." for a bare name.
+std::string parentFolder(const std::string &path);
+
 /// Makes the folder and every missing folder above it; true when it exists afterwards.
 [[nodiscard]] bool makeFolders(const std::string &path, std::string &why);
 

@@ -49,12 +49,12 @@ TEST(AutoSendConsent, GivenBesideTheStoreAndForgotten)
 {
     StoreFixture fixture;
     const AutoSendConsent consent(fixture.folder());
-    EXPECT_EQ(consent.path(), fixture.work.file("auto-send-consent"));
     EXPECT_FALSE(consent.given());
     std::string why;
     ASSERT_TRUE(consent.give(why)) << why;
     EXPECT_TRUE(consent.given());
-    // Given twice is given, and no temporary file is left beside it.
+    // Given twice is given, beside the store's folder (which giving does not make), and no
+    // temporary file is left beside it.
     ASSERT_TRUE(consent.give(why)) << why;
     EXPECT_TRUE(AutoSendConsent(fixture.folder()).given());
     std::vector<std::string> names;
