@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -140,9 +141,12 @@ PendingReportsWindow::PendingReportsWindow(PendingStore &store_,
 
     // Wide enough for the list's columns, within what the screen offers.
     const int listWidth = list->header()->length() + 2 * list->frameWidth();
-    resize(qMax(minimumSizeHint().width(),
-                listWidth + layout->contentsMargins().left() + layout->contentsMargins().right()),
-           qMax(sizeHint().height(), minimumSizeHint().height()));
+    int startWidth = qMax(minimumSizeHint().width(), listWidth + layout->contentsMargins().left() +
+                                                         layout->contentsMargins().right());
+    if (const QScreen *shownOn = screen())
+        startWidth =
+            qMin(startWidth, qMax(minimumSizeHint().width(), shownOn->availableGeometry().width()));
+    resize(startWidth, qMax(sizeHint().height(), minimumSizeHint().height()));
 }
 
 PendingReportsWindow::~PendingReportsWindow() = default;
