@@ -65,7 +65,8 @@ foreach(setting CRASHREPORTER_PENDING_MAX_REPORTS CRASHREPORTER_PENDING_MAX_AGE_
 endforeach()
 # Without the store there is nothing to send unasked.
 if(CRASHREPORTER_OFFER_AUTO_SEND AND NOT CRASHREPORTER_PENDING_REPORTS)
-    message(FATAL_ERROR "CRASHREPORTER_OFFER_AUTO_SEND needs CRASHREPORTER_PENDING_REPORTS=ON")
+    message(FATAL_ERROR "CRASHREPORTER_OFFER_AUTO_SEND must be OFF without "
+        "CRASHREPORTER_PENDING_REPORTS=ON: it sends what that store keeps")
 endif()
 # In MiB, so that bytes stay far inside 64 bits.
 if(NOT "${CRASHREPORTER_MAX_UPLOAD_MIB}" STREQUAL "" AND
