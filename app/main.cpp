@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "DialogLanguage.h"
+#include "PendingRuns.h"
+#include "ReportPath.h"
+#include "ReportSidecar.h"
 #include "ZCrashReporter.h"
 
 #include <QApplication>
@@ -7,6 +10,8 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -24,14 +29,25 @@ int usage(int argc, char *argv[])
 
 /// Exit code 1 with the usage line on standard error when fewer than six arguments remain
 /// after Qt has taken its own options (--help among them); otherwise the event loop's value,
-/// 0 once the dialog has been closed.
+/// 0 once the dialog has been closed. A build with CRASHREPORTER_PENDING_REPORTS also takes
+/// `--send-pending PRODUCT VERSION OS LANGUAGE` and, with CRASHREPORTER_OFFER_AUTO_SEND,
+/// `--forget-consent` (PendingRuns.h).
 int main(int argc, char *argv[])
 {
+    // Before QApplication: with nothing to show these need no display at all.
+    if (const std::optional<int> status = pendingRun(argc, argv))
+        return *status;
     // Qt only ever takes arguments away, so a command line already too short gets its usage
     // line before QApplication, which ends the program when it finds no display to connect to.
     if (argc < 7)
         return usage(argc, argv);
-    QApplication application(argc, argv);
+    // One window of the program at a time: a program crashing again while the user answers
+    // does not bury them in windows. The report is then kept without a window, and without a
+    // display.
+    const CrashWindowTurn turn;
+    const std::unique_ptr<QCoreApplication> application =
+        turn.mayShowWindow() ? std::make_unique<QApplication>(argc, argv)
+                             : std::make_unique<QCoreApplication>(argc, argv);
     // The arguments as Qt read them: on Windows from the wide command line, so a dump folder or
     // product name outside the ANSI code page keeps its letters; elsewhere in the locale's
     // encoding. Absent ones are empty.
@@ -48,9 +64,15 @@ int main(int argc, char *argv[])
     const QString description = arguments.value(7);
     const bool uploadsAllowed = arguments.value(8).toInt(nullptr, 10) != 0;
 
+    if (!turn.mayShowWindow()) {
+        keepWithoutWindow(productName, productVersion, operatingSystem,
+                          reportFilePath(dumpDirectory, dumpName),
+                          reportSidecarPath(dumpDirectory, dumpName), description, uploadsAllowed);
+        return 0;
+    }
     const DialogLanguage dialogLanguage(language); // before the form looks its texts up
     ZCrashReporter dialog(productName, productVersion, operatingSystem, language, dumpDirectory,
                           dumpName, description, uploadsAllowed);
     dialog.show();
-    return application.exec();
+    return application->exec();
 }

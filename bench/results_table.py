@@ -4,7 +4,8 @@
 
     results_table.py RESULTS_DIR
 
-Reads the hyperfine exports (upload-SIZE.roundN.json, startup-PLATFORM.roundN.json), the
+Reads the hyperfine exports (upload-SIZE.roundN.json, startup-PLATFORM.roundN.json,
+send-pending.roundN.json), the
 callgrind instruction counts (instructions-PROGRAM.txt), the peak-RSS lists (rss-*.txt,
 KiB per line) and the Google Benchmark export (encode.json) from RESULTS_DIR and prints the
 table: median with min and max of our program beside its reference from the same run, the
@@ -92,6 +93,12 @@ def main():
         ratio = counts["startup_real"][0] / counts["startup_minimal"][0]
         row("start-up to first paint, offscreen, instructions (callgrind)", counts["startup_real"],
             "minimal QDialog", counts["startup_minimal"], "Minstr", "ratio ≤ 1.15", ratio <= 1.15)
+    times = hyperfine_times(results, "send-pending")
+    if times:
+        ours, bare = times["send_pending"], times["bare_start"]
+        gap = statistics.median(ours) - statistics.median(bare)
+        row("--send-pending, nothing pending", ours, "bare start (usage exit)", bare, "ms",
+            f"ours − bare ≤ 20 ms (here {gap * 1e3:.1f} ms)", gap <= 0.02)
     encode = json.loads((results / "encode.json").read_text())["benchmarks"]
     speeds = {}
     for entry in encode:

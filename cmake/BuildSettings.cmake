@@ -29,6 +29,9 @@ option(CRASHREPORTER_KEEP_UNSENT_REPORTS
 option(CRASHREPORTER_PENDING_REPORTS
     "Move a report whose last upload attempt did not send into the user's pending store when the dialog closes, with the user's words, for a later run to send; OFF leaves the report to CRASHREPORTER_KEEP_UNSENT_REPORTS alone, as before"
     OFF)
+option(CRASHREPORTER_OFFER_AUTO_SEND
+    "Offer in the window of --send-pending to send pending reports without asking from then on; once the user chose it, --send-pending sends without a window (crashreporter --forget-consent undoes it). Needs CRASHREPORTER_PENDING_REPORTS"
+    OFF)
 set(CRASHREPORTER_MAX_UPLOAD_MIB "" CACHE STRING
     "Most MiB of request body an upload sends (compressed when it is); a larger report fails at once as too-large, nothing sent. Empty: no limit")
 set(CRASHREPORTER_DAILY_UPLOAD_LIMIT "" CACHE STRING
@@ -64,6 +67,11 @@ foreach(setting CRASHREPORTER_PENDING_MAX_REPORTS CRASHREPORTER_PENDING_MAX_AGE_
             "not \"${${setting}}\"")
     endif()
 endforeach()
+# Without the store there is nothing to send unasked.
+if(CRASHREPORTER_OFFER_AUTO_SEND AND NOT CRASHREPORTER_PENDING_REPORTS)
+    message(FATAL_ERROR "CRASHREPORTER_OFFER_AUTO_SEND must be OFF without "
+        "CRASHREPORTER_PENDING_REPORTS=ON: it sends what that store keeps")
+endif()
 # In MiB, so that bytes stay far inside 64 bits.
 if(NOT "${CRASHREPORTER_MAX_UPLOAD_MIB}" STREQUAL "" AND
    (NOT "${CRASHREPORTER_MAX_UPLOAD_MIB}" MATCHES "^[1-9][0-9]*$" OR

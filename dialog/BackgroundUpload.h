@@ -1,21 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <Submission.h>
+#include "ReportDispatch.h"
 
 #include <QObject>
 
 #include <functional>
 #include <string>
 #include <thread>
-
-/// What one dispatch handed back.
-struct UploadOutcome
-{
-    DispatchResult result = DispatchResult::Failed;
-    std::u16string reply;
-    UploadFailure failure;
-};
 
 /// One upload on a thread of its own, so that the window goes on repainting and answering
 /// while the report goes out. The job owns everything the submission uses; nothing else

@@ -2,6 +2,7 @@
 #include "PendingHandOver.h"
 
 #include "BuildSettings.h"
+#include "ProgramStore.h"
 
 #include <FormUpload.h>
 #include <PendingStore.h>
@@ -25,6 +26,13 @@ void PendingHandOver::noteOutcome(const UploadFailure &failure)
     verdict = noteAttempt(record, failure, currentUtcSeconds(), CRASHREPORTER_PENDING_MAX_ATTEMPTS);
 }
 
+void PendingHandOver::noteNoAttempt()
+{
+    record.firstAttempt = record.lastAttempt = currentUtcSeconds();
+    record.attempts = 0;
+    verdict = AttemptVerdict::Retry;
+}
+
 bool PendingHandOver::handOver(const QString &reportPath, const QString &sidecarPath) const
 {
     switch (verdict) {
@@ -42,17 +50,14 @@ bool PendingHandOver::handOver(const QString &reportPath, const QString &sidecar
         break;
     }
     const std::string path = reportPath.toStdString();
-    const std::string folder = defaultPendingFolder(CRASHREPORTER_PROGRAM_NAME);
+    const std::string folder = programPendingFolder();
     if (folder.empty()) {
         sayOnStandardError("the report cannot be kept for a later attempt, since no folder is "
                            "known for the pending store (HOME is not set); it stays at " +
                            path);
         return true;
     }
-    StoreOptions options;
-    options.bounds = {CRASHREPORTER_PENDING_MAX_REPORTS, CRASHREPORTER_PENDING_MAX_AGE_DAYS,
-                      CRASHREPORTER_PENDING_MAX_BYTES, CRASHREPORTER_PENDING_MAX_ATTEMPTS};
-    PendingStore store(folder, options);
+    PendingStore store(folder, programStoreOptions());
     const KeepOutcome outcome = store.keep(path, record, sidecarPath.toStdString());
     switch (outcome.result) {
     case KeepOutcome::Result::Kept:

@@ -19,6 +19,9 @@ public:
     void noteForm(const FormMap &textFields, const FormMap &fileFields);
     /// How that attempt ended; kind None for a report sent.
     void noteOutcome(const UploadFailure &failure);
+    /// The form is kept untried: no window could be shown to ask the user (one is open
+    /// already).
+    void noteNoAttempt();
 
     /// Moves the report at reportPath, and its sidecar at sidecarPath where there is one, into
     /// the store when the attempts call for it, saying so on standard error. True when its fate is

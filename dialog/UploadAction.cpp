@@ -8,6 +8,7 @@
 #include "ReportIdReader.h"
 #include "ReportPath.h"
 #include "ReportSidecar.h"
+#include "WaitCursor.h"
 #include "ui_ZCrashReporter.h"
 
 #include <PendingStore.h>
@@ -25,30 +26,6 @@
 #include <cstdio>
 
 namespace {
-
-// The upload blocks the event loop, so the wait cursor is the only sign that the program is
-// working; it must go away on every path out, or the reply box would show a busy cursor.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
-// A new dispatcher each press reads the tally again, so a second attempt counts on top of
-// whatever another reporter process wrote in between.
-UploadOutcome dispatchReport(const UploadTarget &target, const TransferOptions &transfer,
-                             const FormMap &textFields, const FormMap &fileFields)
-{
-    ReportDispatcher dispatcher(target.checkpointPath, currentUtcDayNumber, transfer);
-    dispatcher.setDailyLimit(target.dailyLimit);
-    UploadOutcome outcome;
-    outcome.result = dispatcher.dispatch(target.reportUrl, textFields, fileFields, &outcome.reply,
-                                         &outcome.failure);
-    return outcome;
-}
 
 // The reply of a collector that names the stored report shows that id, selectable so that the
 // user can copy it into a mail to support; any other reply is shown as it came.

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +99,12 @@ std::string defaultFolder(const std::string &programName)
         base = std::string(home) + "/.local/state";
     }
     return base + "/" + programName + "/pending";
+}
+
+std::string parentFolder(const std::string &path)
+{
+    const std::string folder = folderOf(path);
+    return folder.empty() ? std::string(".") : folder;
 }
 
 bool makeFolders(const std::string &path, std::string &why)
@@ -209,6 +216,30 @@ bool regularFileSize(const std::string &path, std::uint64_t &size)
 std::int64_t utcSeconds()
 {
     return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+HeldLock takeLock(const std::string &path, bool &busy, std::string &why)
+{
+    busy = false;
+    Descriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!fd) {
+        failed(why);
+        return noLock;
+    }
+    // A lock of its own open file: a second taking in the same process is refused too.
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        busy = errno == EWOULDBLOCK;
+        failed(why);
+        return noLock;
+    }
+    return fd.release();
+}
+
+void releaseLock(HeldLock lock)
+{
+    ::close(static_cast<int>(lock));
 }
 
 } // namespace storePlatform

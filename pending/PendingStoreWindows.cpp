@@ -99,6 +99,12 @@ std::string defaultFolder(const std::string &programName)
     return narrow(local) + "\\" + programName + "\\pending";
 }
 
+std::string parentFolder(const std::string &path)
+{
+    const std::string folder = folderOf(path);
+    return folder.empty() ? std::string(".") : folder;
+}
+
 bool makeFolders(const std::string &path, std::string &why)
 {
     const DWORD attributes = GetFileAttributesW(wide(path).c_str());
@@ -209,6 +215,25 @@ std::int64_t utcSeconds()
         (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     // File times count 100 ns from 1601-01-01; 11644473600 s lie between that and 1970.
     return static_cast<std::int64_t>(ticks / 10000000) - 11644473600LL;
+}
+
+HeldLock takeLock(const std::string &path, bool &busy, std::string &why)
+{
+    // Shared with nobody: a second opening, by any process, fails while this handle lives.
+    const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        busy = GetLastError() == ERROR_SHARING_VIOLATION;
+        failed(why);
+        return noLock;
+    }
+    busy = false;
+    return reinterpret_cast<HeldLock>(file);
+}
+
+void releaseLock(HeldLock lock)
+{
+    CloseHandle(reinterpret_cast<HANDLE>(lock));
 }
 
 } // namespace storePlatform

@@ -7,7 +7,9 @@
 #     and under Xvfb, and its instruction count (valgrind's callgrind);
 #   - the multipart encoder against a plain read of the same 64 MiB file (Google Benchmark);
 #   - the launcher's start until the reporter's execve against posix_spawn, with the host
-#     holding 0 to 4 GiB of memory (60 runs by default; the host needs 4 GiB free).
+#     holding 0 to 4 GiB of memory (60 runs by default; the host needs 4 GiB free);
+#   - `crashreporter --send-pending` with nothing pending against the program's bare start
+#     (its usage exit), both without a display.
 # The table also goes to build/bench/results.md; the raw exports stay in build/bench/results/.
 #   scripts/bench.sh
 # BENCH_RUNS (default 10) sets the runs per measurement; the 512 MiB upload takes a third.
@@ -95,12 +97,14 @@ echo "== sink: nginx on $url"
 # change in between. So each comparison runs in rounds that alternate which command goes
 # first, and the table joins the rounds' times.
 rounds=3
+# More options for hyperfine, such as -i for a command whose exit status is not 0.
+hyperfine_options=()
 compare() { # compare STEM RUNS_PER_ROUND WARMUP NAME_A COMMAND_A NAME_B COMMAND_B
     local stem="$1" n="$2" warmup="$3" round
     for round in $(seq "$rounds"); do
         local order=("-n" "$4" "$5" "-n" "$6" "$7")
         [ $(( round % 2 )) -eq 0 ] && order=("-n" "$6" "$7" "-n" "$4" "$5")
-        hyperfine -N --style none --warmup "$warmup" --runs "$n" \
+        hyperfine -N --style none --warmup "$warmup" --runs "$n" "${hyperfine_options[@]}" \
             --export-json "$results/$stem.round$round.json" "${order[@]}" >/dev/null
     done
 }
@@ -164,6 +168,19 @@ done
 DISPLAY=":$(head -n 1 "$scratch/display")" QT_QPA_PLATFORM=xcb startup xvfb
 kill "$xvfb_pid"
 xvfb_pid=""
+
+echo "== --send-pending with nothing pending against the bare start"
+mkdir -p "$scratch/state"
+(
+    # No display and an empty state folder, as at a host's start with nothing pending; the
+    # bare start is the usage exit, status 1.
+    export XDG_STATE_HOME="$scratch/state"
+    unset DISPLAY QT_QPA_PLATFORM
+    hyperfine_options=(-i)
+    compare send-pending "$startup_runs" 3 \
+        send_pending "$programs/crashreporter --send-pending Orvane 4.2.1 Linux en" \
+        bare_start "$programs/crashreporter"
+)
 
 echo "== encoder throughput"
 "$programs/encode_benchmark" "$build/data/dump-64.bin" --benchmark_repetitions="$runs" \

@@ -44,8 +44,8 @@ std::string escapedParameter(const std::string &bytes)
 }
 
 bool encodeRecordingDelimiters(const FormMap &textFields, const FormMap &fileFields,
-                               const std::u16string &boundary, std::string &body,
-                               std::vector<std::size_t> *delimiters)
+                               const FormMap &fileNames, const std::u16string &boundary,
+                               std::string &body, std::vector<std::size_t> *delimiters)
 {
     const std::string b = FormUpload::toUtf8Bytes(boundary);
     if (b.empty())
@@ -63,7 +63,9 @@ bool encodeRecordingDelimiters(const FormMap &textFields, const FormMap &fileFie
     for (const auto &[name, path] : fileFields) {
         appendDelimiter(body, b, delimiters);
         body += crlf;
-        if (!FormUpload::encodeFilePart(name, path, body))
+        const auto named = fileNames.find(name);
+        if (!FormUpload::encodeFilePart(
+                name, path, body, named == fileNames.end() ? std::u16string() : named->second))
             return false;
     }
     appendDelimiter(body, b, delimiters);
@@ -116,17 +118,19 @@ std::u16string FormUpload::contentTypeLine(const std::u16string &boundary)
 }
 
 bool FormUpload::encodeBody(const FormMap &textFields, const FormMap &fileFields,
-                            const std::u16string &boundary, std::string &body)
+                            const std::u16string &boundary, std::string &body,
+                            const FormMap &fileNames)
 {
-    return encodeRecordingDelimiters(textFields, fileFields, boundary, body, nullptr);
+    return encodeRecordingDelimiters(textFields, fileFields, fileNames, boundary, body, nullptr);
 }
 
 bool FormUpload::encodeWithUniqueBoundary(const FormMap &textFields, const FormMap &fileFields,
-                                          std::u16string &boundary, std::string &body)
+                                          std::u16string &boundary, std::string &body,
+                                          const FormMap &fileNames)
 {
     std::vector<std::size_t> delimiters;
     std::u16string candidate = newBoundary();
-    if (!encodeRecordingDelimiters(textFields, fileFields, candidate, body, &delimiters))
+    if (!encodeRecordingDelimiters(textFields, fileFields, fileNames, candidate, body, &delimiters))
         return false;
     // Each boundary is a distinct 43-byte text, so only finitely many can occur in the body.
     while (occursInContent(body, toUtf8Bytes(candidate), delimiters)) {
@@ -140,10 +144,10 @@ bool FormUpload::encodeWithUniqueBoundary(const FormMap &textFields, const FormM
 }
 
 bool FormUpload::encodeFilePart(const std::u16string &name, const std::u16string &path,
-                                std::string &body)
+                                std::string &body, const std::u16string &fileName)
 {
     const std::string n = toUtf8Bytes(name);
-    const std::string p = toUtf8Bytes(path);
+    const std::string p = toUtf8Bytes(fileName.empty() ? path : fileName);
     if (n.empty() || p.empty())
         return false;
     body += "Content-Disposition: form-data; name=\"";

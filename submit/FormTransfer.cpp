@@ -158,14 +158,15 @@ std::string whyUnreadable(const FormMap &fileFields)
 
 bool FormUpload::postForm(const std::u16string &url, const FormMap &textFields,
                           const FormMap &fileFields, std::u16string *reply, int *status,
-                          const TransferOptions &options, UploadFailure *failure)
+                          const TransferOptions &options, UploadFailure *failure,
+                          const FormMap &fileNames)
 {
     if (!fieldNamesAreValid(textFields))
         return failWith(failure, FailureKind::BadForm, "a text field name cannot be sent");
     return failingOnOutOfMemory(failure, [&] {
         std::u16string boundary;
         std::string body;
-        if (!encodeWithUniqueBoundary(textFields, fileFields, boundary, body))
+        if (!encodeWithUniqueBoundary(textFields, fileFields, boundary, body, fileNames))
             return failWith(failure, FailureKind::UnreadableFile, whyUnreadable(fileFields));
 #if CRASHREPORTER_GZIP_UPLOAD
         // Only the compressed copy is held while it goes out.

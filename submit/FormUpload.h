@@ -24,11 +24,13 @@ public:
     /// transmitRequest, so a failure before sending (bad field name, unreadable file, no memory)
     /// leaves the caller's value. A bad field name draws no random value and reads no file.
     /// On failure *failure (when given) says why: BadForm, UnreadableFile, or what
-    /// transmitRequest gives.
+    /// transmitRequest gives. fileNames gives a file field the file name its part carries in
+    /// place of its path, as encodeBody takes it.
     [[nodiscard]] static bool postForm(const std::u16string &url, const FormMap &textFields,
                                        const FormMap &fileFields, std::u16string *reply = nullptr,
                                        int *status = nullptr, const TransferOptions &options = {},
-                                       UploadFailure *failure = nullptr);
+                                       UploadFailure *failure = nullptr,
+                                       const FormMap &fileNames = {});
 
     /// One HTTP(S) exchange: sends verb to url with the header line (when not empty) and body,
     /// then reads the reply of a 200 answer. Sets *status to 0 first and to the reply's status
@@ -66,9 +68,12 @@ public:
     /// Builds the whole body into body: each text part, each file part, the closing delimiter.
     /// False when the boundary converts to no bytes (body untouched) or a file part fails (the
     /// body then ends with that part's incomplete head, without closing delimiter). The boundary
-    /// is not searched for in the content; encodeWithUniqueBoundary does that.
+    /// is not searched for in the content; encodeWithUniqueBoundary does that. A file field
+    /// named in fileNames carries that file name in place of its path: a report sent later
+    /// from where it waited goes out under the name it had at first.
     [[nodiscard]] static bool encodeBody(const FormMap &textFields, const FormMap &fileFields,
-                                         const std::u16string &boundary, std::string &body);
+                                         const std::u16string &boundary, std::string &body,
+                                         const FormMap &fileNames = {});
 
     /// Draws a boundary with newBoundary and encodes the body as encodeBody does; while the
     /// boundary occurs anywhere but in the delimiter lines, draws the next one and rewrites the
@@ -76,15 +81,18 @@ public:
     /// holds the one used. False exactly when encodeBody would be.
     [[nodiscard]] static bool encodeWithUniqueBoundary(const FormMap &textFields,
                                                        const FormMap &fileFields,
-                                                       std::u16string &boundary, std::string &body);
+                                                       std::u16string &boundary, std::string &body,
+                                                       const FormMap &fileNames = {});
 
     /// Appends one file part after its opening delimiter: the Content-Disposition line (a
     /// quotation mark, CR or LF in name or path written as %22, %0D, %0A), the Content-Type
     /// line, an empty line, the file's bytes and CR LF. False, with nothing appended, when name
     /// or path converts to no bytes; false with the three header lines appended when the file
-    /// cannot be read whole or held in memory.
+    /// cannot be read whole or held in memory. A non-empty fileName is written in place of the
+    /// path.
     [[nodiscard]] static bool encodeFilePart(const std::u16string &name, const std::u16string &path,
-                                             std::string &body);
+                                             std::string &body,
+                                             const std::u16string &fileName = {});
 
     /// Replaces buffer with the bytes of the file named by path. False when the file cannot be
     /// opened, its size cannot be taken or is 4 GiB or more, fewer bytes arrive than its size

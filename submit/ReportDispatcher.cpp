@@ -27,7 +27,7 @@ ReportDispatcher::ReportDispatcher(std::u16string checkpointPath, DayClock today
 
 DispatchResult ReportDispatcher::dispatch(const std::u16string &url, const FormMap &textFields,
                                           const FormMap &fileFields, std::u16string *reply,
-                                          UploadFailure *failure)
+                                          UploadFailure *failure, const FormMap &fileNames)
 {
     // One reading of the clock serves the whole dispatch, even a send that outlasts midnight.
     const int today = today_();
@@ -40,7 +40,8 @@ DispatchResult ReportDispatcher::dispatch(const std::u16string &url, const FormM
     }
 
     int status = 0;
-    if (!FormUpload::postForm(url, textFields, fileFields, reply, &status, transfer_, failure))
+    if (!FormUpload::postForm(url, textFields, fileFields, reply, &status, transfer_, failure,
+                              fileNames))
         return status >= 400 && status <= 499 ? DispatchResult::Rejected : DispatchResult::Failed;
 
     if (today != tallyDate_) {

@@ -31,10 +31,11 @@ public:
     /// sent). Sent: status 200 and the reply read whole, *reply replaced, the tally counted and
     /// the file rewritten (a file that cannot be written leaves the tally in memory only).
     /// Rejected: a status from 400 to 499. Failed: anything else. reply may be null. For every
-    /// result but Sent, *failure (when given) says why.
+    /// result but Sent, *failure (when given) says why. fileNames is postForm's.
     [[nodiscard]] DispatchResult dispatch(const std::u16string &url, const FormMap &textFields,
                                           const FormMap &fileFields, std::u16string *reply,
-                                          UploadFailure *failure = nullptr);
+                                          UploadFailure *failure = nullptr,
+                                          const FormMap &fileNames = {});
 
     int tallyDate() const { return tallyDate_; }
     int tallyCount() const { return tallyCount_; }

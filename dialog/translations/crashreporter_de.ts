@@ -87,4 +87,107 @@ Der Bericht enthält nur technische Angaben zur Laufzeitumgebung und interne Det
         <translation>Abgebrochen; der Bericht ist womöglich schon angekommen</translation>
     </message>
 </context>
+<context>
+    <name>PendingReportsWindow</name>
+    <message>
+        <source>These crash reports could not be sent when they were made. Send them now?</source>
+        <translation>Diese Absturzberichte konnten nicht gesendet werden, als sie entstanden. Jetzt senden?</translation>
+    </message>
+    <message>
+        <source>Pending crash reports</source>
+        <translation>Ausstehende Absturzberichte</translation>
+    </message>
+    <message>
+        <source>When</source>
+        <translation>Wann</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>Produkt</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>Not before</source>
+        <translation>Nicht vor</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Always send pending reports without asking</source>
+        <translation>Ausstehende Berichte immer ohne Nachfrage senden</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Delete the selected report</source>
+        <translation>Den ausgewählten Bericht löschen</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Senden</translation>
+    </message>
+    <message>
+        <source>Send the pending reports</source>
+        <translation>Die ausstehenden Berichte senden</translation>
+    </message>
+    <message>
+        <source>Not now</source>
+        <translation>Nicht jetzt</translation>
+    </message>
+    <message>
+        <source>Not now: keep the reports for later</source>
+        <translation>Nicht jetzt: die Berichte für später aufheben</translation>
+    </message>
+    <message>
+        <source>Not sent: not before %1</source>
+        <translation>Nicht gesendet: nicht vor %1</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Sending…</source>
+        <translation>Wird gesendet…</translation>
+    </message>
+    <message>
+        <source>Sent</source>
+        <translation>Gesendet</translation>
+    </message>
+    <message>
+        <source>Not sent; kept for later, not before %1</source>
+        <translation>Nicht gesendet; für später aufgehoben, nicht vor %1</translation>
+    </message>
+    <message>
+        <source>Not sent; kept for later</source>
+        <translation>Nicht gesendet; für später aufgehoben</translation>
+    </message>
+    <message>
+        <source>Refused by the server; removed</source>
+        <translation>Vom Server abgelehnt; entfernt</translation>
+    </message>
+    <message>
+        <source>Not sent after %1 attempts; removed</source>
+        <translation>Nach %1 Versuchen nicht gesendet; entfernt</translation>
+    </message>
+    <message>
+        <source>Could not be deleted</source>
+        <translation>Konnte nicht gelöscht werden</translation>
+    </message>
+    <message>
+        <source>Deleted</source>
+        <translation>Gelöscht</translation>
+    </message>
+</context>
 </TS>

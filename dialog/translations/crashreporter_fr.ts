@@ -87,4 +87,107 @@ Le rapport contient uniquement des informations techniques sur l&apos;environnem
         <translation>Annulé ; le rapport est peut-être déjà arrivé</translation>
     </message>
 </context>
+<context>
+    <name>PendingReportsWindow</name>
+    <message>
+        <source>These crash reports could not be sent when they were made. Send them now?</source>
+        <translation>Ces rapports de plantage n&apos;ont pas pu être envoyés au moment où ils ont été faits. Les envoyer maintenant ?</translation>
+    </message>
+    <message>
+        <source>Pending crash reports</source>
+        <translation>Rapports de plantage en attente</translation>
+    </message>
+    <message>
+        <source>When</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Product</source>
+        <translation>Produit</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Taille</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Not before</source>
+        <translation>Pas avant</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>État</translation>
+    </message>
+    <message>
+        <source>Always send pending reports without asking</source>
+        <translation>Toujours envoyer les rapports en attente sans demander</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Delete the selected report</source>
+        <translation>Supprimer le rapport sélectionné</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Envoyer</translation>
+    </message>
+    <message>
+        <source>Send the pending reports</source>
+        <translation>Envoyer les rapports en attente</translation>
+    </message>
+    <message>
+        <source>Not now</source>
+        <translation>Pas maintenant</translation>
+    </message>
+    <message>
+        <source>Not now: keep the reports for later</source>
+        <translation>Pas maintenant : garder les rapports pour plus tard</translation>
+    </message>
+    <message>
+        <source>Not sent: not before %1</source>
+        <translation>Non envoyé : pas avant %1</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Sending…</source>
+        <translation>Envoi…</translation>
+    </message>
+    <message>
+        <source>Sent</source>
+        <translation>Envoyé</translation>
+    </message>
+    <message>
+        <source>Not sent; kept for later, not before %1</source>
+        <translation>Non envoyé ; gardé pour plus tard, pas avant %1</translation>
+    </message>
+    <message>
+        <source>Not sent; kept for later</source>
+        <translation>Non envoyé ; gardé pour plus tard</translation>
+    </message>
+    <message>
+        <source>Refused by the server; removed</source>
+        <translation>Refusé par le serveur ; supprimé</translation>
+    </message>
+    <message>
+        <source>Not sent after %1 attempts; removed</source>
+        <translation>Non envoyé après %1 tentatives ; supprimé</translation>
+    </message>
+    <message>
+        <source>Could not be deleted</source>
+        <translation>N&apos;a pas pu être supprimé</translation>
+    </message>
+    <message>
+        <source>Deleted</source>
+        <translation>Supprimé</translation>
+    </message>
+</context>
 </TS>

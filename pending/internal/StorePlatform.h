@@ -20,6 +20,10 @@ extern const char separator;
 /// needs are not set.
 std::string defaultFolder(const std::string &programName);
 
+/// The folder that holds path, by the separators the platform takes ('/', and '\' on Windows);
+/// "." for a bare name.
+std::string parentFolder(const std::string &path);
+
 /// Makes the folder and every missing folder above it; true when it exists afterwards.
 [[nodiscard]] bool makeFolders(const std::string &path, std::string &why);
 
@@ -50,5 +54,19 @@ std::vector<std::string> folderFiles(const std::string &path);
 
 /// Now on the UTC clock, in seconds since 1970.
 std::int64_t utcSeconds();
+
+/// A lock the process holds on a file; the system lets go of it when the process ends, however
+/// it ends.
+using HeldLock = std::intptr_t;
+constexpr HeldLock noLock = -1;
+
+/// Takes the lock on the file at path, made when missing, without waiting: flock on POSIX
+/// systems, the file opened for this process alone on Windows. noLock when another process (or
+/// another taking of this one) holds it, with busy true, or when the file cannot be opened,
+/// with busy false and the reason in why.
+HeldLock takeLock(const std::string &path, bool &busy, std::string &why);
+
+/// Lets go of a lock that takeLock gave.
+void releaseLock(HeldLock lock);
 
 } // namespace storePlatform

@@ -42,12 +42,15 @@ QString fromUtf8(const std::string &text)
 const QString probeReportName = QStringLiteral("probe.txt");
 const QString runtimeName = QStringLiteral("runtime"); // Qt's runtime folder, mode 0700
 
-// The probe's report and Qt's runtime folder go into the test's folder.
+// The probe's report, Qt's runtime folder and the user's state go into the test's folder: the
+// tests start reporters at once, and in a build with the pending store one that found another's
+// window open in a shared state folder would keep its report instead of showing its dialog.
 std::vector<std::pair<std::string, std::string>> probeVariables(const QString &work)
 {
     return {{"QT_QPA_PLATFORM", "offscreen"},
             {"LC_ALL", "C.UTF-8"},
             {"XDG_RUNTIME_DIR", QDir(work).filePath(runtimeName).toStdString()},
+            {"XDG_STATE_HOME", QDir(work).filePath(QStringLiteral("state")).toStdString()},
             {"LD_PRELOAD", probePreload().toStdString()},
             {"CRASHREPORTER_PROBE_REPORT", QDir(work).filePath(probeReportName).toStdString()},
             {"CRASHREPORTER_PROBE_CLOSE", "button"}};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The store as separate processes meet it: a keeper killed at each step, keepers at once, a
 // keeper whose files may not grow, and what dead processes left behind.
+#include "KeeperRun.h"
 #include "StoreFixture.h"
 #include "TestTable.h"
 
@@ -9,7 +10,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -21,24 +21,6 @@
 namespace {
 
 using Result = KeepOutcome::Result;
-
-/// Runs the keeper with arguments (each quoted) and gives its exit status.
-int runKeeper(const std::vector<std::string> &arguments)
-{
-    std::string command = KEEPER_PROGRAM;
-    for (const std::string &argument : arguments)
-        command += " \"" + argument + "\"";
-#ifdef _WIN32
-    // cmd takes the outer quotes off a command line that starts with one.
-    command = "\"" + command + "\"";
-#endif
-    const int status = std::system(command.c_str());
-#ifdef _WIN32
-    return status;
-#else
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-#endif
-}
 
 std::string thisProcess()
 {

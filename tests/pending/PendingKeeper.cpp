@@ -4,11 +4,14 @@
 //
 //   pending_keeper FOLDER DUMP [--kill-before STEP] [--copy] [--companion FILE]
 //                  [--file-limit BYTES] [--max-reports N] [--pid-file FILE]
+//                  [--hold-window-lock]
 //
 // STEP is the number of a KeepStep; --copy refuses the rename, as between file systems.
 // Exits 0 when the report was kept, 1 when the store could not take it, 2 when it was too
-// large, 3 for bad arguments.
+// large, 3 for bad arguments. --hold-window-lock keeps nothing: it takes the store's window lock
+// and is killed holding it (exit 4 when the lock could not be taken).
 #include "PendingStore.h"
+#include "WindowLock.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -82,6 +85,11 @@ int main(int argc, char **argv)
         } else if (option == "--max-reports" && value) {
             options.bounds.maxReports = std::strtoul(value, nullptr, 10);
             ++i;
+        } else if (option == "--hold-window-lock") {
+            const WindowLock lock(argv[1]);
+            if (lock.state() != WindowLock::State::Held)
+                return 4;
+            dieAtOnce();
         } else if (option == "--pid-file" && value) {
             std::FILE *file = std::fopen(value, "w");
             if (!file || std::fprintf(file, "%lu\n", processNumber()) < 0 || std::fclose(file) != 0)

@@ -223,6 +223,27 @@ INSTANTIATE_TEST_SUITE_P(
                  fileHead("f", "{dir}/q%22%0D%0A.dmp") + "x\r\n" + closing}),
     testTable::ByLabel());
 
+// A report sent from where it waited carries the name it had at first; a part not named
+// keeps its path.
+TEST(EncodeBody, FileNamesStandInForThePathsTheyName)
+{
+    TemporaryDirectory dir;
+    writeFile(dir.file("waiting.dmp"), "MDMP");
+    writeFile(dir.file("other.dmp"), "other");
+    std::string body;
+    ASSERT_TRUE(FormUpload::encodeBody(
+        {}, {{u"a", u16(dir.file("waiting.dmp"))}, {u"b", u16(dir.file("other.dmp"))}},
+        u16(fixedBoundary), body, {{u"a", u"C:\\Users\\j\u00e4ne\\crash.dmp"}}));
+    EXPECT_NE(body.find(disposition + "a\"; filename=\"C:\\Users\\j\xc3\xa4ne\\crash.dmp\"\r\n"
+                                      "Content-Type: application/octet-stream\r\n\r\nMDMP\r\n"),
+              std::string::npos)
+        << body;
+    EXPECT_NE(body.find(disposition + "b\"; filename=\"" + dir.file("other.dmp") + "\""),
+              std::string::npos)
+        << body;
+    EXPECT_EQ(body.find("waiting.dmp"), std::string::npos) << body;
+}
+
 TEST(EncodeBody, SecondFileMissingStopsAfterItsHead)
 {
     TemporaryDirectory dir;
