@@ -14,10 +14,10 @@ packages=(
     clang-14 libclang-rt-14-dev
     xvfb xdotool x11-utils stress-ng imagemagick librsvg2-bin fonts-dejavu-core
     openssl ca-certificates iproute2 tzdata
-    python3 dpkg-dev make git unzip
+    python3 dpkg-dev make git
     zlib1g-dev libdeflate-dev
     g++-mingw-w64-x86-64-posix googletest wine64 libgnutls30 fonts-wine libz-mingw-w64-dev
-    python3-pefile icoutils
+    python3-pefile icoutils wixl
     qtattributionsscanner-qt5
     file debootstrap lintian
     at-spi2-core python3-pyatspi dbus-x11

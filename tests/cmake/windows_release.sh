@@ -36,7 +36,8 @@ build=$scratch/maker
 ! grep -q "^CMake Warning" "$scratch/maker.log" || fail settings "warning with a maker's settings: $(cat "$scratch/maker.log")"
 "$cmake" --build "$build" -j 4 --target package >"$scratch/build.log" 2>&1 ||
     { tail -n 40 "$scratch/build.log" >&2; exit 1; }
-offer=$(unzip -p "$build"/crashreporter-*-win64.zip '*/share/doc/crashreporter/SOURCE-OFFER.txt')
+python3 -m zipfile -e "$build"/crashreporter-*-win64.zip "$scratch/zip" || exit 1
+offer=$(cat "$scratch"/zip/*/share/doc/crashreporter/SOURCE-OFFER.txt)
 grep -qF "    $source_url" <<<"$offer" || fail offer "the ZIP's SOURCE-OFFER.txt does not name $source_url: $offer"
 
 program=$build/app/crashreporter.exe
