@@ -4,10 +4,11 @@
 # package into the documentation folder. The copyright file is in the machine-readable format
 # lintian reads, made from what that folder holds: the reporter's licence as the one Files
 # paragraph, the notices installed beside it as the header's comment. The changelog
-# names the package's version.
+# names the package's version; it is changelog.Debian, as the version has a Debian revision.
 #
 # Set before this runs: CRASHREPORTER_DOCDIR (relative to the prefix), CRASHREPORTER_UPSTREAM,
-# CRASHREPORTER_PACKAGE, CRASHREPORTER_VERSION, CRASHREPORTER_MAINTAINER.
+# CRASHREPORTER_PACKAGE, CRASHREPORTER_VERSION (the reporter's), CRASHREPORTER_PACKAGE_VERSION
+# (the package's, with its revision), CRASHREPORTER_MAINTAINER.
 
 # Text as a field's continuation lines: each line indented by one space, an empty one as " .".
 # The text stays one string: as a CMake list, its semicolons and brackets would split lines.
@@ -35,7 +36,7 @@ debian_field_text(licence_text "${CMAKE_MATCH_2}")
 # their own, named here, as Debian keeps the GPL's text out of copyright files.
 file(GLOB notice_files LIST_DIRECTORIES false "${docdir}/*.md")
 file(GLOB text_files LIST_DIRECTORIES false RELATIVE "${docdir}" "${docdir}/*")
-list(REMOVE_ITEM text_files LICENSE copyright changelog.gz)
+list(REMOVE_ITEM text_files LICENSE copyright changelog.Debian.gz)
 list(FILTER text_files EXCLUDE REGEX "[.]md$")
 list(SORT notice_files)
 list(SORT text_files)
@@ -65,14 +66,14 @@ file(WRITE "${docdir}/copyright"
 
 # SOURCE_DATE_EPOCH, when set, gives the entry's date, so that a rebuild is identical.
 string(TIMESTAMP date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-file(WRITE "${docdir}/changelog"
-    "${CRASHREPORTER_PACKAGE} (${CRASHREPORTER_VERSION}) stable; urgency=medium\n\n"
+file(WRITE "${docdir}/changelog.Debian"
+    "${CRASHREPORTER_PACKAGE} (${CRASHREPORTER_PACKAGE_VERSION}) stable; urgency=medium\n\n"
     "  * Crash reporter ${CRASHREPORTER_VERSION}.\n\n"
     " -- ${CRASHREPORTER_MAINTAINER}  ${date}\n")
 # Debian's documents are compressed at the highest level, without name or time stamp.
-execute_process(COMMAND gzip -9nf "${docdir}/changelog" RESULT_VARIABLE status)
+execute_process(COMMAND gzip -9nf "${docdir}/changelog.Debian" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-    message(FATAL_ERROR "gzip failed on ${docdir}/changelog")
+    message(FATAL_ERROR "gzip failed on ${docdir}/changelog.Debian")
 endif()
-file(CHMOD "${docdir}/copyright" "${docdir}/changelog.gz"
+file(CHMOD "${docdir}/copyright" "${docdir}/changelog.Debian.gz"
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

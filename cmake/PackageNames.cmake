@@ -9,14 +9,34 @@ crashreporter_shapes_program(CRASHREPORTER_PACKAGE_NAME)
 set(CRASHREPORTER_PACKAGE_MAINTAINER "Orvane crash reporter developers <${CRASHREPORTER_SUPPORT_EMAIL}>"
     CACHE STRING "Maintainer field of the Debian package: a name and an address in angle brackets")
 crashreporter_shapes_program(CRASHREPORTER_PACKAGE_MAINTAINER)
-if(NOT CRASHREPORTER_PACKAGE_NAME MATCHES "^[a-z0-9][a-z0-9+.-]+$")
-    message(FATAL_ERROR "CRASHREPORTER_PACKAGE_NAME must be a Debian package name (lower-case "
-        "letters, digits, + - .), not \"${CRASHREPORTER_PACKAGE_NAME}\"")
-endif()
-if(NOT CRASHREPORTER_PROGRAM_NAME MATCHES "^[A-Za-z0-9_][A-Za-z0-9_+.-]*$")
-    message(FATAL_ERROR "CRASHREPORTER_PROGRAM_NAME must be a plain file name, not "
-        "\"${CRASHREPORTER_PROGRAM_NAME}\"")
-endif()
+# The maker's version of what they ship: a rebuild with a new report URL needs a newer package
+# version, or apt keeps the old program. The reporter's own version stays in --version.
+set(CRASHREPORTER_PACKAGE_VERSION "${PROJECT_VERSION}" CACHE STRING
+    "Version of the packages and archives (the Debian package's upstream version), for example the product's 4.2.1; the program's --version still gives the reporter's own")
+crashreporter_shapes_program(CRASHREPORTER_PACKAGE_VERSION)
+set(CRASHREPORTER_PACKAGE_RELEASE "1" CACHE STRING
+    "Release of the packages of one CRASHREPORTER_PACKAGE_VERSION (the Debian revision): raise it for each rebuild of the same version, for example 3 gives 4.2.1-3")
+crashreporter_shapes_program(CRASHREPORTER_PACKAGE_RELEASE)
+# Each name as what reads it takes it: Debian's package names and version syntax (an upstream
+# version starting with a digit, a revision without a hyphen, no epoch, which no archive name
+# could carry), a plain file name. Rows: setting, pattern, what it must be.
+set(crashreporter_name_rules
+    CRASHREPORTER_PACKAGE_NAME "^[a-z0-9][a-z0-9+.-]+$"
+    "a Debian package name (lower-case letters, digits, + - .)"
+    CRASHREPORTER_PROGRAM_NAME "^[A-Za-z0-9_][A-Za-z0-9_+.-]*$" "a plain file name"
+    CRASHREPORTER_PACKAGE_VERSION "^[0-9][A-Za-z0-9.+~-]*$"
+    "a Debian upstream version (a digit first, then letters, digits and . + ~ -)"
+    CRASHREPORTER_PACKAGE_RELEASE "^[A-Za-z0-9.+~]+$"
+    "a Debian revision (letters, digits and . + ~)")
+while(crashreporter_name_rules)
+    list(POP_FRONT crashreporter_name_rules setting pattern form)
+    if(NOT "${${setting}}" MATCHES "${pattern}")
+        message(FATAL_ERROR "${setting} must be ${form}, not \"${${setting}}\"")
+    endif()
+endwhile()
+# The version the packages and archives are named with.
+set(CRASHREPORTER_PACKAGE_FULL_VERSION
+    "${CRASHREPORTER_PACKAGE_VERSION}-${CRASHREPORTER_PACKAGE_RELEASE}")
 
 # The documents go where Debian's tools look for a package's copyright: share/doc/PACKAGE.
 # An explicit -DCMAKE_INSTALL_DOCDIR still wins.

@@ -4,7 +4,8 @@
 # rule, whose components it looks at.
 set(CPACK_PACKAGE_NAME ${CRASHREPORTER_PACKAGE_NAME})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "crash dialog that sends a program's crash report")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${CRASHREPORTER_PACKAGE_VERSION})
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${CRASHREPORTER_PACKAGE_NAME}-${CRASHREPORTER_PACKAGE_FULL_VERSION}-Source)
 # One line feed per line of Debian's extended description, which lintian wants within 80
 # columns.
 set(CPACK_PACKAGE_DESCRIPTION "The dialog a program's crash handler starts after a crash: \
@@ -25,6 +26,7 @@ set(CPACK_SOURCE_GENERATOR TGZ)
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_SYSTEM_NAME win64)
+    set(CPACK_PACKAGE_FILE_NAME ${CRASHREPORTER_PACKAGE_NAME}-${CRASHREPORTER_PACKAGE_FULL_VERSION}-win64)
     # The source a maker must ship or offer with the static Qt, when the build installs it,
     # goes into an archive of its own beside the program's.
     get_cmake_property(crashreporter_components COMPONENTS)
@@ -34,13 +36,13 @@ if(WIN32)
         # Each archive unpacks into a folder of its own, as the archive of one component does.
         set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
         set(CPACK_COMPONENTS_ALL Runtime Source)
-        set(CPACK_ARCHIVE_RUNTIME_FILE_NAME ${CRASHREPORTER_PACKAGE_NAME}-${PROJECT_VERSION}-win64)
-        set(CPACK_ARCHIVE_SOURCE_FILE_NAME
-            ${CRASHREPORTER_PACKAGE_NAME}-${PROJECT_VERSION}-win64-source)
+        set(CPACK_ARCHIVE_RUNTIME_FILE_NAME ${CPACK_PACKAGE_FILE_NAME})
+        set(CPACK_ARCHIVE_SOURCE_FILE_NAME ${CPACK_PACKAGE_FILE_NAME}-source)
     endif()
 else()
     set(CPACK_GENERATOR DEB)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_RELEASE ${CRASHREPORTER_PACKAGE_RELEASE})
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CRASHREPORTER_PACKAGE_MAINTAINER})
     set(CPACK_DEBIAN_PACKAGE_SECTION utils)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -54,6 +56,7 @@ else()
         set(CRASHREPORTER_UPSTREAM \"${PROJECT_NAME}\")
         set(CRASHREPORTER_PACKAGE \"${CRASHREPORTER_PACKAGE_NAME}\")
         set(CRASHREPORTER_VERSION \"${PROJECT_VERSION}\")
+        set(CRASHREPORTER_PACKAGE_VERSION \"${CRASHREPORTER_PACKAGE_FULL_VERSION}\")
         set(CRASHREPORTER_MAINTAINER \"${CRASHREPORTER_PACKAGE_MAINTAINER}\")"
         COMPONENT DebianPackage EXCLUDE_FROM_ALL)
     install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/DebianDocuments.cmake

@@ -3,17 +3,18 @@
 # Makes the Debian package of a build with CPack, checks it with lintian (no error allowed),
 # installs it with apt-get into a fresh Debian 12 root, which fetches its dependencies from
 # Debian's archive, and starts the installed program there, without a display: it must give
-# its usage line and exit code 1; the libcurl it opens at the first upload must be there too,
+# its usage line and exit code 1; the package carries the build's VERSION-RELEASE; the libcurl it opens at the first upload must be there too,
 # though no loader's scan could see it. The fresh root is made once with debootstrap and kept in the
 # cache folder (CRASHREPORTER_CACHE, default ~/.cache); each run unpacks a copy of it.
 #
-#   debian_package.sh CPACK BUILD_DIR PACKAGE_NAME PROGRAM_NAME CURL_LIBRARY
+#   debian_package.sh CPACK BUILD_DIR PACKAGE_NAME PROGRAM_NAME CURL_LIBRARY VERSION
 set -euo pipefail
 cpack=$1
 build=$2
 package=$3
 program=$4
 curl=$5
+version=$6
 
 # Making a root and entering it need root's rights.
 if [ "$(id -u)" -ne 0 ]; then
@@ -29,7 +30,9 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 . "$(dirname "$0")/make_package.sh"
-deb=$(make_package "$cpack" "$build" DEB "$scratch/package" "${package}_*.deb")
+deb=$(make_package "$cpack" "$build" DEB "$scratch/package" "${package}_${version}_*.deb")
+found=$(dpkg-deb -f "$deb" Version)
+[ "$found" = "$version" ] || { echo "FAIL: the package's version is $found, not $version" >&2; exit 1; }
 
 lintian --fail-on error "$deb" || { echo "FAIL: lintian found errors" >&2; exit 1; }
 
