@@ -4,7 +4,8 @@
 # folder and makes the MSI of it with wixl, the one place where the MSI is made.
 #
 #   binary_dir   the build folder          package, name, manufacturer   the product's names
-#   version      the product's version     output                         the .msi to write
+#   version      the product's version     release                        its release
+#   output       the .msi to write
 #   wixl         wixl's path               template                       cmake/Product.wxs.in
 #   namespace    the UUID namespace of the reporter's MSIs
 if(NOT wixl)
@@ -13,8 +14,8 @@ endif()
 # Windows Installer compares the first three fields of a version, each within these bounds.
 if(NOT version MATCHES "^([0-9]+)[.]([0-9]+)[.]([0-9]+)([.][0-9]+)?$"
    OR CMAKE_MATCH_1 GREATER 255 OR CMAKE_MATCH_2 GREATER 255 OR CMAKE_MATCH_3 GREATER 65535)
-    message(FATAL_ERROR "The MSI's version must be MAJOR.MINOR.BUILD (up to 255.255.65535, an "
-        "optional fourth field), not \"${version}\"")
+    message(FATAL_ERROR "The MSI's version, CRASHREPORTER_PACKAGE_VERSION, must be "
+        "MAJOR.MINOR.BUILD (up to 255.255.65535, an optional fourth field), not \"${version}\"")
 endif()
 
 set(work ${binary_dir}/msi)
@@ -24,10 +25,10 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${binary_dir} --component Run
     --prefix ${stage} --strip OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
 # The upgrade code is the package name's: every version of one package replaces the one
-# installed. The product code is new with each version, as a major upgrade asks.
+# installed. The product code is new with each version and release, as a major upgrade asks.
 string(UUID msi_upgrade_code NAMESPACE ${namespace} NAME "upgrade code of ${package}" TYPE SHA1 UPPER)
-string(UUID msi_product_code NAMESPACE ${namespace} NAME "product code of ${package} ${version}"
-    TYPE SHA1 UPPER)
+string(UUID msi_product_code NAMESPACE ${namespace}
+    NAME "product code of ${package} ${version}-${release}" TYPE SHA1 UPPER)
 
 function(msi_escape out value)
     string(REPLACE "&" "&amp;" value "${value}")
@@ -79,7 +80,7 @@ msi_directory(. msi_directories msi_component_refs)
 msi_escape(msi_name "${name}")
 msi_escape(msi_manufacturer "${manufacturer}")
 msi_escape(msi_folder "${package}")
-msi_escape(msi_description "${name} ${version}")
+msi_escape(msi_description "${name} ${version}-${release}")
 set(msi_version ${version})
 configure_file(${template} ${work}/product.wxs @ONLY)
 execute_process(COMMAND ${wixl} --arch x64 --output ${output} product.wxs

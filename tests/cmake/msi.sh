@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The MSI of a Windows build under Wine, in a Wine prefix of its own, as an administrator
 # deploys it: installed silently, it puts the Runtime component's files (those of the ZIP)
-# into Program Files and an uninstall entry; the installed program runs; an MSI of a later
-# version replaces it, leaving one entry; removed silently, nothing of it is left.
+# into Program Files and an uninstall entry; the installed program runs; an MSI of a new release
+# of that version, then one of a later version, replaces it, leaving one entry; removed
+# silently, nothing of it is left.
 #
 #   msi.sh CMAKE BUILD_DIR WINE WINESERVER PROGRAM_FILE_NAME PACKAGE_NAME
 cmake=$1 build=$2 wine=$3 wineserver=$4 program=$5 package=$6
@@ -38,18 +39,22 @@ folder=$WINEPREFIX/drive_c/Program\ Files/$package
 export SOURCE_DATE_EPOCH=1700000000
 
 "$cmake" --build "$build" --target msi >"$scratch/msi.log" 2>&1 || { cat "$scratch/msi.log" >&2; exit 1; }
-first=$(echo "$build/$package"-*-win64.msi)
-version=$(sed -n 's/.*Made .*-\([0-9.]*\)-win64\.msi$/\1/p' "$scratch/msi.log")
-if [ ! -f "$first" ] || [ -z "$version" ]; then
-    echo "FAIL: no MSI made: $(cat "$scratch/msi.log")" >&2
+first=$(sed -n 's/^-- Made //p' "$scratch/msi.log")
+version=$(sed -n 's/^CRASHREPORTER_PACKAGE_VERSION:STRING=//p' "$build/CMakeCache.txt")
+release=$(sed -n 's/^CRASHREPORTER_PACKAGE_RELEASE:STRING=//p' "$build/CMakeCache.txt")
+if [ "$(basename "$first")" != "$package-$version-$release-win64.msi" ] || [ ! -f "$first" ]; then
+    echo "FAIL: no $package-$version-$release-win64.msi made: $(cat "$scratch/msi.log")" >&2
     exit 1
 fi
-# The next version that Windows Installer tells apart: it compares three fields.
+# A rebuild of the same version, and the next version that Windows Installer tells apart (it
+# compares three fields).
 IFS=. read -r major minor patch _ <<<"$version"
 later=$major.$minor.$((patch + 1))
-second=$scratch/$package-$later-win64.msi
-"$cmake" -Dversion="$later" -Doutput="$second" -P "$build/make-msi.cmake" >"$scratch/later.log" 2>&1 ||
-    { cat "$scratch/later.log" >&2; exit 1; }
+rebuilt=$scratch/rebuilt.msi second=$scratch/later.msi
+for made in "-Drelease=$release.1 -Doutput=$rebuilt" "-Dversion=$later -Doutput=$second"; do
+    # shellcheck disable=SC2086 # two arguments a row
+    "$cmake" $made -P "$build/make-msi.cmake" >"$scratch/make.log" 2>&1 || { cat "$scratch/make.log" >&2; exit 1; }
+done
 "$cmake" --install "$build" --component Runtime --prefix "$scratch/zip" --strip >/dev/null || exit 1
 publisher=$(sed -n 's/^CRASHREPORTER_PACKAGE_MAINTAINER:STRING=\(.*[^ ]\) *<.*/\1/p' "$build/CMakeCache.txt")
 
@@ -67,6 +72,9 @@ status=$?
 if [ "$status" -ne 1 ] || ! grep -q '^usage: ' <<<"$usage"; then
     fail run "the installed program's --help ended with $status: $usage"
 fi
+
+wine msiexec /i "$(wine winepath -w "$rebuilt" 2>/dev/null)" /qn || fail rebuild "msiexec /i ended with $?"
+[ "$(entries)" = "$version $publisher" ] || fail rebuild "uninstall entries after a new release: $(entries)"
 
 wine msiexec /i "$(wine winepath -w "$second" 2>/dev/null)" /qn || fail upgrade "msiexec /i ended with $?"
 [ "$(entries)" = "$later $publisher" ] || fail upgrade "uninstall entries after the upgrade: $(entries)"
