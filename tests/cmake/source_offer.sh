@@ -21,7 +21,7 @@ prefix=$scratch
 folder=$prefix/share/CrashReporter/source
 [ -f "$folder/SOURCE.md" ] || { echo "FAIL: no SOURCE.md" >&2; exit 1; }
 url=$(sed -n 's/^CRASHREPORTER_REPORT_URL:STRING=//p' "$build/CMakeCache.txt")
-grep -qF -- "-DCRASHREPORTER_REPORT_URL=$url\"" "$folder/SOURCE.md" ||
+grep -qF -- "-DCRASHREPORTER_REPORT_URL=$url " "$folder/SOURCE.md" ||
     fail settings "SOURCE.md does not give the build's report URL $url"
 
 
