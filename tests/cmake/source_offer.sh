@@ -48,10 +48,11 @@ if [ -n "$qt_prefix" ]; then
     mkdir "$own_qt" && for entry in "$qt_prefix"/*; do
         [ "$(basename "$entry")" = source ] || ln -s "$entry" "$own_qt/"
     done
-    relink=${relink//FOLDER/$own_qt}
+    [ -n "$relink" ] || fail relink "SOURCE.md names no settings to relink with"
+    relink=${relink//=FOLDER/=$own_qt}
     # shellcheck disable=SC2086 # the step's arguments, split as a shell splits them
     "$cmake" -S "$source_dir" -B "$scratch/relink" -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
-        ${relink//SOURCE/$build/qt-source} >"$scratch/relink.log" 2>&1 ||
+        ${relink//=SOURCE/=$build/qt-source} >"$scratch/relink.log" 2>&1 ||
         fail relink "SOURCE.md's relink step ($relink) does not configure: $(grep -A3 '^CMake Error' "$scratch/relink.log")"
 fi
 
