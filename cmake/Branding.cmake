@@ -6,8 +6,10 @@ set(CRASHREPORTER_WINDOW_TITLE "Orvane crash reporter" CACHE STRING
     "Title of the dialog's window, and the product name and description in the Windows program's version record. The default title is translated in the dialog's catalogues; a maker's title is shown as given in every language.")
 set(CRASHREPORTER_COMPANY_NAME "Orvane" CACHE STRING
     "Company named in the Windows program's version record")
+crashreporter_shapes_program(CRASHREPORTER_WINDOW_TITLE CRASHREPORTER_COMPANY_NAME)
 set(CRASHREPORTER_ICON "${PROJECT_SOURCE_DIR}/dialog/icon/mosaique.png" CACHE FILEPATH
     "Square PNG, at least 256x256, that the build scales into the dialog's window icon and the Windows program icon")
+crashreporter_shapes_program(CRASHREPORTER_ICON)
 # Names go into a window title, a generated form and a resource script, none of which has a
 # use for a line break or a control character.
 string(ASCII 1 crashreporter_first_control)

@@ -6,46 +6,63 @@
 set(crashreporter_local_receiver_url "http://127.0.0.1:8080/upload.php")
 set(CRASHREPORTER_REPORT_URL "${crashreporter_local_receiver_url}" CACHE STRING
     "URL the report is POSTed to. The default is the local receiver in collector/, so nothing leaves the machine until a maker sets its own server.")
+crashreporter_shapes_program(CRASHREPORTER_REPORT_URL)
 set(CRASHREPORTER_SUPPORT_EMAIL "crash-reports@example.com" CACHE STRING
     "Address the dialog asks users to mail the report to when the upload fails")
+crashreporter_shapes_program(CRASHREPORTER_SUPPORT_EMAIL)
 set(CRASHREPORTER_WEBSITE "https://www.example.com/contact" CACHE STRING
     "Maker's contact page named in the dialog's introduction text")
+crashreporter_shapes_program(CRASHREPORTER_WEBSITE)
 set(CRASHREPORTER_TRANSLATIONS "" CACHE STRING
     "Languages the dialog is built in besides its source texts, as a list of catalogue codes such as \"de;fr\" (dialog/translations/crashreporter_<code>.ts); argument 4 picks one at start. Needs Qt's lrelease.")
+crashreporter_shapes_program(CRASHREPORTER_TRANSLATIONS)
 # The collectors whose form the dialog can send, one row each in dialog/CollectorForm.cpp.
 set(crashreporter_collectors plain socorro sentry bugsplat backtrace)
 set(CRASHREPORTER_COLLECTOR "plain" CACHE STRING
     "Collector the maker's server runs, which names the report's fields and the id in its reply: plain (the local receiver in collector/, the dialog's own form), socorro, sentry, bugsplat or backtrace (README.md, \"Collectors\")")
 set_property(CACHE CRASHREPORTER_COLLECTOR PROPERTY STRINGS ${crashreporter_collectors})
+crashreporter_shapes_program(CRASHREPORTER_COLLECTOR)
 option(CRASHREPORTER_GZIP_UPLOAD
     "Send the report's multipart body gzip-compressed, with Content-Encoding: gzip; the server must decode such bodies. Needs zlib."
     OFF)
+crashreporter_shapes_program(CRASHREPORTER_GZIP_UPLOAD)
 option(CRASHREPORTER_UPLOAD_PROGRESS
     "Run the upload on a thread of its own while the dialog shows how much of the report has gone out and offers Cancel; the window keeps repainting and answering the desktop. OFF blocks the dialog for the whole upload, with a wait cursor."
     OFF)
+crashreporter_shapes_program(CRASHREPORTER_UPLOAD_PROGRESS)
 option(CRASHREPORTER_KEEP_UNSENT_REPORTS
     "Leave a report whose uploads all failed where it is when the dialog closes, and name its path on standard error; OFF deletes every report on close"
     OFF)
+crashreporter_shapes_program(CRASHREPORTER_KEEP_UNSENT_REPORTS)
 option(CRASHREPORTER_PENDING_REPORTS
     "Move a report whose last upload attempt did not send into the user's pending store when the dialog closes, with the user's words, for a later run to send; OFF leaves the report to CRASHREPORTER_KEEP_UNSENT_REPORTS alone, as before"
     OFF)
+crashreporter_shapes_program(CRASHREPORTER_PENDING_REPORTS)
 option(CRASHREPORTER_OFFER_AUTO_SEND
     "Offer in the window of --send-pending to send pending reports without asking from then on; once the user chose it, --send-pending sends without a window (crashreporter --forget-consent undoes it). Needs CRASHREPORTER_PENDING_REPORTS"
     OFF)
+crashreporter_shapes_program(CRASHREPORTER_OFFER_AUTO_SEND)
 set(CRASHREPORTER_MAX_UPLOAD_MIB "" CACHE STRING
     "Most MiB of request body an upload sends (compressed when it is); a larger report fails at once as too-large, nothing sent. Empty: no limit")
+crashreporter_shapes_program(CRASHREPORTER_MAX_UPLOAD_MIB)
 set(CRASHREPORTER_DAILY_UPLOAD_LIMIT "" CACHE STRING
     "Most reports sent per UTC day from one working directory (counted in its checkpoint file), by the crash dialog and by --send-pending alike; one over it is not sent, and waits in the pending store when there is one. Empty: no limit")
+crashreporter_shapes_program(CRASHREPORTER_DAILY_UPLOAD_LIMIT)
 set(CRASHREPORTER_MAX_ATTACHMENT_KIB 1024 CACHE STRING
     "Most KiB of one file that a report's sidecar names as an attachment; a larger one is left out of the report with a line on standard error")
+crashreporter_shapes_program(CRASHREPORTER_MAX_ATTACHMENT_KIB)
 set(CRASHREPORTER_PENDING_MAX_REPORTS 20 CACHE STRING
     "Most reports the pending store holds; the oldest leave first")
+crashreporter_shapes_program(CRASHREPORTER_PENDING_MAX_REPORTS)
 set(CRASHREPORTER_PENDING_MAX_AGE_DAYS 30 CACHE STRING
     "Days after its first attempt that a report leaves the pending store")
+crashreporter_shapes_program(CRASHREPORTER_PENDING_MAX_AGE_DAYS)
 set(CRASHREPORTER_PENDING_MAX_BYTES 268435456 CACHE STRING
     "Most bytes the dumps of the pending store take together (256 MiB); a larger report is not kept")
+crashreporter_shapes_program(CRASHREPORTER_PENDING_MAX_BYTES)
 set(CRASHREPORTER_PENDING_MAX_ATTEMPTS 5 CACHE STRING
     "Attempts after which a report that still did not go leaves the pending store")
+crashreporter_shapes_program(CRASHREPORTER_PENDING_MAX_ATTEMPTS)
 
 # A wrong value would only show at upload time, as a bare error code, or in the dialog's text;
 # it stops the configure instead.

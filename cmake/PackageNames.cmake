@@ -2,17 +2,22 @@
 # Names a maker gives the program and its package, and where the installed files go.
 set(CRASHREPORTER_PROGRAM_NAME "crashreporter" CACHE STRING
     "File name of the installed program (Windows adds .exe); name it after the product, for example orvane-crash-report, so that a process list says whose it is.")
+crashreporter_shapes_program(CRASHREPORTER_PROGRAM_NAME)
 set(CRASHREPORTER_PACKAGE_NAME "crashreporter" CACHE STRING
     "Name of the Debian package and of the ZIP archive, and the folder of the documents (share/doc/NAME): lower-case letters, digits and + - . as Debian's package names, for example orvane-crash-reporter")
+crashreporter_shapes_program(CRASHREPORTER_PACKAGE_NAME)
 set(CRASHREPORTER_PACKAGE_MAINTAINER "Orvane crash reporter developers <${CRASHREPORTER_SUPPORT_EMAIL}>"
     CACHE STRING "Maintainer field of the Debian package: a name and an address in angle brackets")
+crashreporter_shapes_program(CRASHREPORTER_PACKAGE_MAINTAINER)
 # The maker's version of what they ship: a rebuild with a new report URL needs a newer package
 # version, or apt keeps the old program. The program and the launcher keep the reporter's own
 # version (the project's).
 set(CRASHREPORTER_PACKAGE_VERSION "${PROJECT_VERSION}" CACHE STRING
     "Version of the packages and archives (the Debian package's upstream version), for example the product's 4.2.1; the program and the launcher keep the reporter's own")
+crashreporter_shapes_program(CRASHREPORTER_PACKAGE_VERSION)
 set(CRASHREPORTER_PACKAGE_RELEASE "1" CACHE STRING
     "Release of the packages of one CRASHREPORTER_PACKAGE_VERSION (the Debian revision): raise it for each rebuild of the same version, for example 3 gives 4.2.1-3")
+crashreporter_shapes_program(CRASHREPORTER_PACKAGE_RELEASE)
 # Each name as what reads it takes it: Debian's package names and version syntax (an upstream
 # version starting with a digit, a revision without a hyphen, no epoch, which no archive name
 # could carry), a plain file name. Rows: setting, pattern, what it must be.

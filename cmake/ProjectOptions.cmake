@@ -15,6 +15,7 @@ target_compile_options(project_options INTERFACE
 option(CRASHREPORTER_DEBIAN_BUILD_FLAGS
     "Build with Debian's hardening flags from dpkg-buildflags (package dpkg-dev), as the release preset does"
     OFF)
+crashreporter_shapes_program(CRASHREPORTER_DEBIAN_BUILD_FLAGS)
 if(CRASHREPORTER_DEBIAN_BUILD_FLAGS AND NOT WIN32)
     find_program(CRASHREPORTER_DPKG_BUILDFLAGS dpkg-buildflags)
     if(NOT CRASHREPORTER_DPKG_BUILDFLAGS)

@@ -3,7 +3,8 @@
 # on Linux the Debian copyright files of the libraries it loads, which each directory names
 # with crashreporter_add_notice where it links one; for a static Qt for Windows, from the
 # linker's map, every part of Qt (through qtattributionsscanner on the Qt source kept beside
-# it) and of the toolchain's runtime that went into the program.
+# it, whose includes the compiler resolves for the target) and of the toolchain's runtime that
+# went into the program.
 function(crashreporter_add_notice title target_or_file)
     set(file ${target_or_file})
     if(TARGET ${target_or_file})
@@ -45,7 +46,8 @@ function(crashreporter_add_third_party_licenses program)
             --link-map $<TARGET_FILE_DIR:${program}>/${program}.map --link-dir-file ${link_dir_record}
             --own-tree ${PROJECT_BINARY_DIR} --own-tree ${PROJECT_SOURCE_DIR}
             --qt-prefix ${CRASHREPORTER_QT_WINDOWS} --qt-source ${qt_source}
-            --qt-version ${qt_version} --scanner ${CRASHREPORTER_QTATTRIBUTIONSSCANNER})
+            --qt-version ${qt_version} --scanner ${CRASHREPORTER_QTATTRIBUTIONSSCANNER}
+            --compiler ${CMAKE_CXX_COMPILER})
         list(APPEND depends ${qt_source_stamp})
         if(CRASHREPORTER_LIBDEFLATE_WINDOWS)
             list(APPEND arguments

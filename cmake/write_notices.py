@@ -21,6 +21,9 @@ included by, a member the linker took. Debian's copyright files name licences of
 /usr/share/common-licenses by reference; their full texts follow at the end.
 """
 import argparse
+import concurrent.futures
+import functools
+import glob
 import json
 import os
 import re
@@ -68,60 +71,151 @@ def linked_inputs(map_path):
     return archives, objects
 
 
-def quoted_includes(path):
-    try:
-        with open(path, encoding="utf-8", errors="replace") as source:
-            return re.findall(r'^\s*#\s*include\s*["<]([^">]+)[">]', source.read(), re.M)
-    except OSError:
-        return []
-
-
 class QtSource:
-    """The files a static Qt's linked members came from, in its source tree."""
+    """The files a static Qt's linked members came from, in its source tree, with what they
+    include as the target's compiler sees it."""
 
-    def __init__(self, root):
+    def __init__(self, root, prefix, compiler):
         self.root = os.path.realpath(root)
-        self.by_stem = {}
+        self.compiler = compiler
+        # The installed headers, as Qt's own build had them on its include path.
+        self.prefix_include = os.path.realpath(os.path.join(prefix, "include")) + os.sep
+        self.include_dirs = [os.path.join(prefix, "include")]
+        for module in sorted(glob.glob(os.path.join(prefix, "include", "*", ""))):
+            self.include_dirs.append(module)
+            for version in sorted(glob.glob(os.path.join(module, "[0-9]*", ""))):
+                self.include_dirs += [version, os.path.join(version, os.path.basename(module[:-1]))]
+        self.by_stem, self.by_name, self.projects, self.projects_in = {}, {}, [], {}
+        # The tree's include/ holds headers that include the source's own, as the installed
+        # ones copy them: a header is known by its source.
+        forwarding = os.path.join(self.root, "include") + os.sep
+        libraries = os.path.join(self.root, "src") + os.sep
         for directory, _, files in os.walk(self.root):
             for name in files:
-                if name.endswith(SOURCE_SUFFIXES):
-                    stem = os.path.splitext(name)[0]
-                    self.by_stem.setdefault(stem, []).append(os.path.join(directory, name))
+                path = os.path.join(directory, name)
+                if not path.startswith(forwarding):
+                    self.by_name.setdefault(name, []).append(path)
+                # Qt's libraries are built from src/ alone, not from its examples and tests.
+                if name.endswith(SOURCE_SUFFIXES) and path.startswith(libraries):
+                    self.by_stem.setdefault(os.path.splitext(name)[0], []).append(path)
+                elif name.endswith((".pro", ".pri")):
+                    self.projects.append(path)
+                    self.projects_in.setdefault(directory, []).append(path)
+
+    def defines(self, path):
+        """The macros Qt's qmake projects give the compilers of path's folder: the DEFINES
+        of the .pro and .pri files of that folder and the ones above it, those for every
+        system or for Windows (a PCRE2 without its HAVE_CONFIG_H would leave its JIT out)."""
+        defines = []
+        directory = os.path.dirname(path)
+        while directory.startswith(self.root):
+            for project in self.projects_in.get(directory, []):
+                defines += self.project_defines(project)
+            directory = os.path.dirname(directory)
+        return ["-D" + define for define in defines]
+
+    @functools.lru_cache(maxsize=None)
+    def project_defines(self, project):
+        with open(project, encoding="utf-8", errors="replace") as text:
+            found = re.findall(r"^(?:(?:win32|mingw)\s*:\s*)?(?:MODULE_)?DEFINES\s*\+=\s*(.*)$", text.read(), re.M)
+        return [word for line in found for word in line.split() if re.match(r"^[A-Za-z_][A-Za-z0-9_]*(=\S*)?$", word)]
+
+    @functools.lru_cache(maxsize=None)
+    def in_tree(self, dependency):
+        """The file of the tree behind a file the compiler read: itself, the one it copies
+        when it is a header Qt installed into its prefix, or the source file an include it
+        did not find names. None for other files (the system's)."""
+        if not os.path.isabs(dependency):
+            # Only a source file included by a name the compiler could not find is looked
+            # up (cborparser.c, which Qt's TinyCBOR folder on its include path holds); a
+            # header of that kind belongs to a part for another system, such as EGL's.
+            return self.on_include_path(dependency) if dependency.endswith(SOURCE_SUFFIXES) else None
+        real = os.path.realpath(dependency)
+        if real.startswith(self.root + os.sep):
+            return real
+        if real.startswith(self.prefix_include):
+            candidates = self.by_name.get(os.path.basename(real), [])
+            return candidates[0] if len(candidates) == 1 else None
+        return None
+
+    def on_include_path(self, name):
+        """The one file of the tree that an include the compiler did not find names (Qt's
+        build puts folders such as its TinyCBOR's on the include path); None when there are
+        none or several, such as a config.h of many parts."""
+        candidates = [path for path in self.by_name.get(os.path.basename(name), [])
+                      if path.endswith(os.sep + os.path.normpath(name))]
+        return candidates[0] if len(candidates) == 1 else None
+
+    def dependencies(self, path):
+        """The files that compiling path for the target reads: conditional includes for
+        other systems (macOS, Linux) are left out, as the compiler leaves them. An include it
+        cannot find is kept by its name (-MG)."""
+        language = ["-x", "c"] if path.endswith(".c") else ["-x", "c++", "-std=c++17"]
+        command = [self.compiler, *language, "-M", "-MG", "-w", *self.defines(path),
+                   "-I", os.path.dirname(path)]
+        for directory in self.include_dirs:
+            command += ["-I", directory]
+        result = subprocess.run(command + [path], capture_output=True, text=True, check=False)
+        words = result.stdout.replace("\\\n", " ").split()
+        return [word for word in words[1:] if not word.endswith(":")]
+
+    def resources(self, member):
+        """The files compiled into a member made by rcc, qrc_NAME.o: those of NAME.qrc, or of
+        the RESOURCES variable NAME.files of a qmake project when NAME is qmake_NAME."""
+        name = re.match(r"qrc_(.+)\.o(bj)?$", member)
+        if not name:
+            return []
+        name = name.group(1)
+        files = []
+        for qrc in self.by_name.get(name + ".qrc", []):
+            with open(qrc, encoding="utf-8", errors="replace") as text:
+                files += [os.path.join(os.path.dirname(qrc), entry)
+                          for entry in re.findall(r"<file[^>]*>([^<]+)</file>", text.read())]
+        if name.startswith("qmake_"):
+            pattern = re.compile(r"^\s*" + re.escape(name[len("qmake_"):]) + r"\.files\s*\+?=\s*(.*)$", re.M)
+            for project in self.projects:
+                with open(project, encoding="utf-8", errors="replace") as text:
+                    for value in pattern.findall(text.read()):
+                        files += [found for found in map(self.on_include_path, value.split()) if found]
+        return [os.path.realpath(path) for path in files if os.path.isfile(path)]
 
     def used_files(self, members):
-        """Every source a member of that name may come from, and what they include in turn
-        (Qt compiles some third-party code by including its .c files). Two sources of one name
-        both count: a notice too many does no harm, one too few does."""
+        """Every file of the tree that went into a member: its source (two sources of one name
+        both count: a notice too many does no harm, one too few does), what that includes in
+        turn (Qt compiles some third-party code by including its .c files), and the inputs of
+        a resource member."""
+        used = set()
         pending = []
         for member in members:
             pending += self.by_stem.get(os.path.splitext(member)[0], [])
-        used, included_names = set(), set()
-        while pending:
-            path = pending.pop()
-            if path in used:
-                continue
-            used.add(path)
-            for include in quoted_includes(path):
-                included_names.add(os.path.basename(include))
-                candidate = os.path.normpath(os.path.join(os.path.dirname(path), include))
-                if os.path.isfile(candidate):
-                    pending.append(candidate)
-        return used, included_names
+            used.update(self.resources(member))
+        with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+            while pending:
+                batch = [path for path in set(pending) if path not in used]
+                used.update(batch)
+                pending = []
+                for dependencies in pool.map(self.dependencies, batch):
+                    for dependency in dependencies:
+                        found = self.in_tree(dependency)
+                        if found and found not in used:
+                            if found.endswith(SOURCE_SUFFIXES) and not os.path.isabs(dependency):
+                                pending.append(found)
+                            else:
+                                used.add(found)
+        return used
 
 
-def in_build(attribution, used, included_names):
+def in_build(attribution, used):
     """Whether code under an attribution's scope went into the program: its listed files,
     else its folder or file."""
     scope = attribution["Path"]
     listed = [name.strip() for name in re.split(r"[,\s]+", attribution.get("Files", "")) if name.strip()]
     if listed:
         stems = {os.path.splitext(name)[0] for name in listed}
-        for path in used:
-            if os.path.dirname(path) == scope and os.path.splitext(os.path.basename(path))[0] in stems:
-                return True
-        return any(name in included_names for name in listed)
+        return any(os.path.dirname(path) == scope and os.path.splitext(os.path.basename(path))[0] in stems
+                   for path in used)
     if os.path.isfile(scope):
-        return scope in used or os.path.basename(scope) in included_names
+        return scope in used
     return any(path.startswith(scope + os.sep) for path in used)
 
 
@@ -180,8 +274,8 @@ def add_static_qt(notices, options, members):
     scanner = subprocess.run([options.scanner, "--output-format", "json", "-s", options.qt_source],
                              capture_output=True, text=True, check=True)
     attributions = json.loads(scanner.stdout)
-    qt = QtSource(options.qt_source)
-    used, included_names = qt.used_files(members)
+    qt = QtSource(options.qt_source, options.qt_prefix, options.compiler)
+    used = qt.used_files(members)
     notices.add(f"Qt {options.qt_version}",
                 [f"Linked into the program statically: {', '.join(sorted(options.qt_parts))}.",
                  "Copyright (C) The Qt Company Ltd. and other contributors.",
@@ -189,7 +283,7 @@ def add_static_qt(notices, options, members):
                  "whose text, with the GNU General Public License version 3 it builds on, is at",
                  "the end of this file."])
     for attribution in sorted(attributions, key=lambda a: a["Name"].lower()):
-        if not in_build(attribution, used, included_names):
+        if not in_build(attribution, used):
             continue
         lines = [f"Part of Qt's source: {os.path.relpath(attribution['Path'], qt.root)}",
                  f"Used in Qt: {attribution.get('QtUsage', '')}"]
@@ -214,6 +308,7 @@ def main():
     parser.add_argument("--qt-source")
     parser.add_argument("--qt-version", default="5")
     parser.add_argument("--scanner", default="qtattributionsscanner")
+    parser.add_argument("--compiler", help="the C++ compiler Qt was built with, which tells its includes")
     parser.add_argument("--require-license", action="append", default=[],
                         help="a licence of /usr/share/common-licenses whose full text goes in")
     options = parser.parse_args()

@@ -17,7 +17,7 @@ packages=(
     python3 dpkg-dev make git
     zlib1g-dev libdeflate-dev
     g++-mingw-w64-x86-64-posix googletest wine64 libgnutls30 fonts-wine libz-mingw-w64-dev
-    python3-pefile icoutils python3-pil osslsigncode
+    python3-pefile icoutils python3-pil osslsigncode wixl
     qtattributionsscanner-qt5
     file debootstrap lintian
     at-spi2-core python3-pyatspi dbus-x11

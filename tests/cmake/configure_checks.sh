@@ -80,6 +80,9 @@ cases=(
     "password without a certificate|error CRASHREPORTER_SIGN_PKCS12|-DCRASHREPORTER_SIGN_PASSWORD_FILE=$source_dir/LICENSE"
     "certificate that is not there|error CRASHREPORTER_SIGN_PKCS12|-DCRASHREPORTER_SIGN_PKCS12=$source_dir/missing.p12;-DCRASHREPORTER_SIGN_PASSWORD_FILE=$source_dir/LICENSE"
     "time stamp without signing|error CRASHREPORTER_SIGN_TIMESTAMP_URL|-DCRASHREPORTER_SIGN_TIMESTAMP_URL=http://timestamp.orvane.test"
+    "misspelt setting|error CRASHREPORTER_REPORTURL|-DCRASHREPORTER_REPORTURL=$good_url"
+    "source offer without a scheme|error CRASHREPORTER_SOURCE_URL|-DCRASHREPORTER_SOURCE_URL=www.orvane.test/source"
+    "source offer|clean|-DCRASHREPORTER_SOURCE_URL=https://www.orvane.test/source"
     "own package and program names|clean|-DCRASHREPORTER_PACKAGE_NAME=orvane-crash-reporter;-DCRASHREPORTER_PROGRAM_NAME=orvane-crash-report"
     "own settings in a release|clean|-DCMAKE_BUILD_TYPE=Release;-DCRASHREPORTER_REPORT_URL=$good_url;-DCRASHREPORTER_SUPPORT_EMAIL=$good_mail;-DCRASHREPORTER_WEBSITE=$good_site"
     "IPv6 host and a port|clean|-DCMAKE_BUILD_TYPE=Release;-DCRASHREPORTER_REPORT_URL=http://[2001:db8::7]:8443/upload.php;-DCRASHREPORTER_SUPPORT_EMAIL=$good_mail;-DCRASHREPORTER_WEBSITE=$good_site"
@@ -103,7 +106,8 @@ for entry in "${cases[@]}"; do
     error\ *)
         variable=${outcome#error }
         [ "$status" -ne 0 ] || { fail "$name" "the configure passed"; continue; }
-        grep -Eq "^CMake Error at .*(BuildSettings|PackageNames|Branding|Signing).cmake" "$log" ||
+        grep -Eq "^CMake Error at .*(BuildSettings|PackageNames|Branding|Signing|ProgramSettings|SourceOffer).cmake" "$log" ||
+        grep -Eq "^CMake Error at .*(BuildSettings|PackageNames|ProgramSettings|SourceOffer).cmake" "$log" ||
             { fail "$name" "no error from the build settings: $(cat "$log")"; continue; }
         grep -A2 "^CMake Error" "$log" | grep -q "$variable must be" ||
             fail "$name" "the message does not name $variable: $(cat "$log")"

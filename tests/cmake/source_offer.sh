@@ -21,7 +21,7 @@ prefix=$scratch
 folder=$prefix/share/CrashReporter/source
 [ -f "$folder/SOURCE.md" ] || { echo "FAIL: no SOURCE.md" >&2; exit 1; }
 url=$(sed -n 's/^CRASHREPORTER_REPORT_URL:STRING=//p' "$build/CMakeCache.txt")
-grep -qF -- "-DCRASHREPORTER_REPORT_URL=$url\"" "$folder/SOURCE.md" ||
+grep -qF -- "-DCRASHREPORTER_REPORT_URL=$url " "$folder/SOURCE.md" ||
     fail settings "SOURCE.md does not give the build's report URL $url"
 
 
@@ -39,6 +39,21 @@ if [ -n "$qt_prefix" ]; then
     hash=$(sha256sum <"$folder/configure-options.txt" | cut -c1-12)
     [ "${qt_prefix##*-}" = "$hash" ] ||
         fail options "the configure options beside the Qt source hash to $hash, not to its folder's name"
+    # SOURCE.md's relink step, configured on a Qt of the maker's own (this one without its kept
+    # source, as a make install leaves it) and the unpacked Qt source the build read.
+    # shellcheck disable=SC2016 # the backticks are Markdown's code marks
+    relink=$(sed -n '/^3\. build the reporter as above/,/^$/p' "$folder/SOURCE.md" | tr '\n' ' ' |
+        sed -n 's/.*adding `\([^`]*\)`.*/\1/p')
+    own_qt=$scratch/own-qt
+    mkdir "$own_qt" && for entry in "$qt_prefix"/*; do
+        [ "$(basename "$entry")" = source ] || ln -s "$entry" "$own_qt/"
+    done
+    [ -n "$relink" ] || fail relink "SOURCE.md names no settings to relink with"
+    relink=${relink//=FOLDER/=$own_qt}
+    # shellcheck disable=SC2086 # the step's arguments, split as a shell splits them
+    "$cmake" -S "$source_dir" -B "$scratch/relink" -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" \
+        ${relink//=SOURCE/=$build/qt-source} >"$scratch/relink.log" 2>&1 ||
+        fail relink "SOURCE.md's relink step ($relink) does not configure: $(grep -A3 '^CMake Error' "$scratch/relink.log")"
 fi
 
 manifest=MANIFEST.sha256

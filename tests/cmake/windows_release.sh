@@ -2,11 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Builds the program with the windows-release preset in a scratch folder, as a maker does, and
 # checks what a maker ships: at most 20 MB, no debug sections, no test platform plugin, the
-# maker's names (non-ASCII and a quote among them) in the version record, and the installed
-# program and the one in the ZIP signed with the maker's certificate, whose password shows in
-# no file of the build.
-# The preset's own configure with the example settings warns about them, as the Linux release
-# does.
+# maker's names (non-ASCII and a quote among them) in the version record, a ZIP with the
+# written offer of the source, and the installed program and the one in the ZIP signed with the
+# maker's certificate, whose password shows in no file of the build. The preset's configure
+# stops without the offer's address, and with the example settings warns about them, as the
+# Linux release does.
 #
 #   windows_release.sh CMAKE SOURCE_DIR OBJDUMP PYTHON OSSLSIGNCODE CPACK
 cmake=$1
@@ -19,7 +19,15 @@ cpack=$6
 . "$(dirname "$0")/checks.sh"
 
 cd "$source_dir" || exit 1
-"$cmake" --preset windows-release -B "$scratch/defaults" >"$scratch/defaults.log" 2>&1 ||
+source_url=https://www.orvane.test/source/crash-reporter
+if "$cmake" --preset windows-release -B "$scratch/no-offer" >"$scratch/no-offer.log" 2>&1; then
+    fail offer "the configure passed without CRASHREPORTER_SOURCE_URL"
+else
+    grep -A2 "^CMake Error" "$scratch/no-offer.log" | grep -q "CRASHREPORTER_SOURCE_URL must be set" ||
+        fail offer "the error does not ask for CRASHREPORTER_SOURCE_URL: $(cat "$scratch/no-offer.log")"
+fi
+"$cmake" --preset windows-release -B "$scratch/defaults" -DCRASHREPORTER_SOURCE_URL=$source_url \
+    >"$scratch/defaults.log" 2>&1 ||
     { cat "$scratch/defaults.log" >&2; exit 1; }
 grep -A3 "^CMake Warning" "$scratch/defaults.log" | grep -q "example settings" ||
     fail defaults "the example settings gave no warning: $(cat "$scratch/defaults.log")"
@@ -46,11 +54,15 @@ build=$scratch/maker
     "-DCRASHREPORTER_WINDOW_TITLE=$title" "-DCRASHREPORTER_COMPANY_NAME=$company" \
     -DCRASHREPORTER_PROGRAM_NAME=zoe-crash-report -DCRASHREPORTER_PACKAGE_VERSION=4.2.1 \
     "-DCRASHREPORTER_SIGN_PKCS12=$scratch/signing.p12" \
-    "-DCRASHREPORTER_SIGN_PASSWORD_FILE=$scratch/password" >"$scratch/maker.log" 2>&1 ||
+    "-DCRASHREPORTER_SIGN_PASSWORD_FILE=$scratch/password" \
+    -DCRASHREPORTER_SOURCE_URL=$source_url >"$scratch/maker.log" 2>&1 ||
     { cat "$scratch/maker.log" >&2; exit 1; }
 ! grep -q "^CMake Warning" "$scratch/maker.log" || fail settings "warning with a maker's settings: $(cat "$scratch/maker.log")"
-"$cmake" --build "$build" -j 4 >"$scratch/build.log" 2>&1 ||
+"$cmake" --build "$build" -j 4 --target package >"$scratch/build.log" 2>&1 ||
     { tail -n 40 "$scratch/build.log" >&2; exit 1; }
+python3 -m zipfile -e "$build"/crashreporter-*-win64.zip "$scratch/zip" || exit 1
+offer=$(cat "$scratch"/zip/*/share/doc/crashreporter/SOURCE-OFFER.txt)
+grep -qF "    $source_url" <<<"$offer" || fail offer "the ZIP's SOURCE-OFFER.txt does not name $source_url: $offer"
 
 program=$build/app/zoe-crash-report.exe
 "$python" "$source_dir/tests/app/check_resources.py" "$program" "$build/branding/window-icon.png" \
@@ -65,11 +77,7 @@ debug_sections=$("$objdump" -h "$program" | awk '$2 ~ /^\.debug_/ { print $2 }')
 "$cmake" --install "$build" --prefix "$scratch/installed" --component Runtime \
     >"$scratch/install.log" 2>&1 || { cat "$scratch/install.log" >&2; exit 1; }
 # The ZIP is made from an install of its own, with stripping.
-(cd "$build" && "$cpack" -G ZIP -D CPACK_COMPONENTS_ALL=Runtime >"$scratch/cpack.log" 2>&1) ||
-    { cat "$scratch/cpack.log" >&2; exit 1; }
-mkdir "$scratch/unzipped"
-(cd "$scratch/unzipped" && "$cmake" -E tar xf "$build"/*-win64.zip) || exit 1
-for program in "$scratch/installed/bin/zoe-crash-report.exe" "$scratch"/unzipped/*/bin/zoe-crash-report.exe; do
+for program in "$scratch/installed/bin/zoe-crash-report.exe" "$scratch"/zip/*/bin/zoe-crash-report.exe; do
     "$osslsigncode" verify -CAfile "$scratch/certificate.pem" -in "$program" >"$scratch/verify.log" 2>&1 ||
         fail signature "$program does not verify: $(cat "$scratch/verify.log")"
 done
@@ -77,4 +85,4 @@ done
 leaks=$(grep -rlF "$password" "$build" "$scratch"/*.log)
 [ -z "$leaks" ] || fail password "the password is in $(echo "$leaks" | tr '\n' ' ')"
 
-passed "windows-release: $size bytes, no debug sections, no offscreen plugin, the maker's names, signed"
+passed "windows-release: $size bytes, no debug sections, no offscreen plugin, the maker's names, signed, the offer in the ZIP"
