@@ -78,11 +78,7 @@ void ZCrashReporter::on_uploadButton_clicked()
     // starts nothing.
     if (backgroundUpload && backgroundUpload->isRunning())
         return;
-    ReportForm form =
-        reportForm(builtInCollectorForm(),
-                   {productName, productVersion, operatingSystem, ui->lineEditEmail->text(),
-                    ui->descriptionTextEdit->document()->toPlainText(),
-                    reportFilePath(dumpDirectory, dumpName)});
+    ReportForm form = currentReportForm();
     FormMap &textFields = form.textFields;
     FormMap &fileFields = form.fileFields;
     pendingHandOver.noteForm(textFields, fileFields);
@@ -98,6 +94,14 @@ void ZCrashReporter::on_uploadButton_clicked()
         outcome = dispatchReport(uploadTarget, uploadTarget.transfer, textFields, fileFields);
     }
     showOutcome(outcome);
+}
+
+ReportForm ZCrashReporter::currentReportForm() const
+{
+    return reportForm(builtInCollectorForm(),
+                      {productName, productVersion, operatingSystem, ui->lineEditEmail->text(),
+                       ui->descriptionTextEdit->document()->toPlainText(),
+                       reportFilePath(dumpDirectory, dumpName)});
 }
 
 void ZCrashReporter::showOutcome(const UploadOutcome &outcome)

@@ -15,6 +15,7 @@ struct UploadTarget
 
     /// The report URL fixed when the program was built and the file "checkpoint" in the
     /// working directory, with the default time-outs and the body limit the program was built
-    /// with (CRASHREPORTER_MAX_UPLOAD_MIB).
+    /// with (CRASHREPORTER_MAX_UPLOAD_MIB) and the report's file name as it sends it
+    /// (CRASHREPORTER_SEND_FILE_NAME).
     static UploadTarget builtIn();
 };

@@ -3,6 +3,7 @@
 
 #include "BuildSettings.h"
 #include "HeldKeyFilter.h"
+#include "PrivacyLink.h"
 #include "ReadableForm.h"
 #include "ReportPath.h"
 #include "ui_ZCrashReporter.h"
@@ -40,6 +41,8 @@ ZCrashReporter::ZCrashReporter(const QString &productName_, const QString &produ
     }
     if (CRASHREPORTER_UPLOAD_PROGRESS)
         addUploadProgress();
+    if (*CRASHREPORTER_PRIVACY_URL)
+        addPrivacyLink();
     // The first key a user types goes where it is wanted: into the address, or, with nothing
     // to send, to Close.
     (uploadsAllowed ? static_cast<QWidget *>(ui->lineEditEmail) : ui->pushButtonClose)
@@ -83,6 +86,15 @@ ZCrashReporter::~ZCrashReporter()
         directory.remove(fileName);
     }
     delete ui;
+}
+
+void ZCrashReporter::addPrivacyLink()
+{
+    // Under the introduction, whose last paragraph speaks of what the report holds; created
+    // after the form, it comes before the report's path in the Tab order's circle.
+    ui->verticalLayout->insertWidget(
+        ui->verticalLayout->indexOf(ui->label) + 1,
+        new PrivacyLink(QString::fromUtf8(CRASHREPORTER_PRIVACY_URL), this));
 }
 
 void ZCrashReporter::on_pushButtonClose_clicked()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "CollectorForm.h"
 #include "PendingHandOver.h"
 #include "UploadTarget.h"
 
@@ -24,6 +25,7 @@ struct UploadOutcome;
 /// CRASHREPORTER_KEEP_UNSENT_REPORTS keeps a report whose uploads were tried and all failed.
 /// A build with CRASHREPORTER_UPLOAD_PROGRESS uploads on a thread of its own, showing the
 /// progress and offering Cancel; closing the dialog then cancels a running upload first.
+/// CRASHREPORTER_PRIVACY_URL adds a link to the maker's privacy policy.
 class ZCrashReporter : public QDialog
 {
     Q_OBJECT
@@ -53,6 +55,10 @@ private slots:
     void on_pushButtonClose_clicked();
 
 private:
+    /// The form Upload sends, from what the boxes hold now.
+    ReportForm currentReportForm() const;
+    /// The privacy policy's link of a build with CRASHREPORTER_PRIVACY_URL.
+    void addPrivacyLink();
     /// The progress display and Cancel of a build with CRASHREPORTER_UPLOAD_PROGRESS.
     void addUploadProgress();
     void startBackgroundUpload(FormMap textFields, FormMap fileFields);

@@ -2,6 +2,7 @@
 // The encoding half of FormUpload: field names, boundary, header line and the multipart body.
 #include "FileContents.h"
 #include "FormUpload.h"
+#include "Platform.h"
 #include "Utf8Conversion.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ std::string escapedParameter(const std::string &bytes)
 
 bool encodeRecordingDelimiters(const FormMap &textFields, const FormMap &fileFields,
                                const std::u16string &boundary, std::string &body,
-                               std::vector<std::size_t> *delimiters)
+                               std::vector<std::size_t> *delimiters, SentFileName sent)
 {
     const std::string b = FormUpload::toUtf8Bytes(boundary);
     if (b.empty())
@@ -63,7 +64,7 @@ bool encodeRecordingDelimiters(const FormMap &textFields, const FormMap &fileFie
     for (const auto &[name, path] : fileFields) {
         appendDelimiter(body, b, delimiters);
         body += crlf;
-        if (!FormUpload::encodeFilePart(name, path, body))
+        if (!FormUpload::encodeFilePart(name, path, body, sent))
             return false;
     }
     appendDelimiter(body, b, delimiters);
@@ -116,17 +117,18 @@ std::u16string FormUpload::contentTypeLine(const std::u16string &boundary)
 }
 
 bool FormUpload::encodeBody(const FormMap &textFields, const FormMap &fileFields,
-                            const std::u16string &boundary, std::string &body)
+                            const std::u16string &boundary, std::string &body, SentFileName sent)
 {
-    return encodeRecordingDelimiters(textFields, fileFields, boundary, body, nullptr);
+    return encodeRecordingDelimiters(textFields, fileFields, boundary, body, nullptr, sent);
 }
 
 bool FormUpload::encodeWithUniqueBoundary(const FormMap &textFields, const FormMap &fileFields,
-                                          std::u16string &boundary, std::string &body)
+                                          std::u16string &boundary, std::string &body,
+                                          SentFileName sent)
 {
     std::vector<std::size_t> delimiters;
     std::u16string candidate = newBoundary();
-    if (!encodeRecordingDelimiters(textFields, fileFields, candidate, body, &delimiters))
+    if (!encodeRecordingDelimiters(textFields, fileFields, candidate, body, &delimiters, sent))
         return false;
     // Each boundary is a distinct 43-byte text, so only finitely many can occur in the body.
     while (occursInContent(body, toUtf8Bytes(candidate), delimiters)) {
@@ -139,16 +141,24 @@ bool FormUpload::encodeWithUniqueBoundary(const FormMap &textFields, const FormM
     return true;
 }
 
+std::u16string FormUpload::sentFileName(const std::u16string &path, SentFileName sent)
+{
+    if (sent == SentFileName::Path)
+        return path;
+    return path.substr(platform::fileNameStart(path));
+}
+
 bool FormUpload::encodeFilePart(const std::u16string &name, const std::u16string &path,
-                                std::string &body)
+                                std::string &body, SentFileName sent)
 {
     const std::string n = toUtf8Bytes(name);
-    const std::string p = toUtf8Bytes(path);
+    const std::string p = toUtf8Bytes(sentFileName(path, sent));
     if (n.empty() || p.empty())
         return false;
     body += "Content-Disposition: form-data; name=\"";
     body += escapedParameter(n);
-    // Fixed by design: the whole path, not its last component (docs/design-choices.md).
+    // Fixed by design: the whole path unless the build sends the name alone
+    // (docs/design-choices.md).
     body += "\"; filename=\"";
     body += escapedParameter(p);
     body += "\"\r\nContent-Type: application/octet-stream\r\n\r\n";

@@ -19,12 +19,12 @@ class FormUpload
 {
 public:
     /// Validates the text field names, encodes the body with a boundary that occurs nowhere in
-    /// the content and POSTs it to url. True when the server answered 200 and the reply body was
-    /// read whole. *reply is replaced only on success; *status is written only by
-    /// transmitRequest, so a failure before sending (bad field name, unreadable file, no memory)
-    /// leaves the caller's value. A bad field name draws no random value and reads no file.
-    /// On failure *failure (when given) says why: BadForm, UnreadableFile, or what
-    /// transmitRequest gives.
+    /// the content (each file part named as options.sentFileName says) and POSTs it to url. True
+    /// when the server answered 200 and the reply body was read whole. *reply is replaced only on
+    /// success; *status is written only by transmitRequest, so a failure before sending (bad field
+    /// name, unreadable file, no memory) leaves the caller's value. A bad field name draws no
+    /// random value and reads no file. On failure *failure (when given) says why: BadForm,
+    /// UnreadableFile, or what transmitRequest gives.
     [[nodiscard]] static bool postForm(const std::u16string &url, const FormMap &textFields,
                                        const FormMap &fileFields, std::u16string *reply = nullptr,
                                        int *status = nullptr, const TransferOptions &options = {},
@@ -68,7 +68,8 @@ public:
     /// body then ends with that part's incomplete head, without closing delimiter). The boundary
     /// is not searched for in the content; encodeWithUniqueBoundary does that.
     [[nodiscard]] static bool encodeBody(const FormMap &textFields, const FormMap &fileFields,
-                                         const std::u16string &boundary, std::string &body);
+                                         const std::u16string &boundary, std::string &body,
+                                         SentFileName sent = SentFileName::Path);
 
     /// Draws a boundary with newBoundary and encodes the body as encodeBody does; while the
     /// boundary occurs anywhere but in the delimiter lines, draws the next one and rewrites the
@@ -76,15 +77,23 @@ public:
     /// holds the one used. False exactly when encodeBody would be.
     [[nodiscard]] static bool encodeWithUniqueBoundary(const FormMap &textFields,
                                                        const FormMap &fileFields,
-                                                       std::u16string &boundary, std::string &body);
+                                                       std::u16string &boundary, std::string &body,
+                                                       SentFileName sent = SentFileName::Path);
 
-    /// Appends one file part after its opening delimiter: the Content-Disposition line (a
-    /// quotation mark, CR or LF in name or path written as %22, %0D, %0A), the Content-Type
+    /// Appends one file part after its opening delimiter: the Content-Disposition line (its
+    /// filename sentFileName(path, sent); a quotation mark, CR or LF in name or filename
+    /// written as %22, %0D, %0A), the Content-Type
     /// line, an empty line, the file's bytes and CR LF. False, with nothing appended, when name
     /// or path converts to no bytes; false with the three header lines appended when the file
     /// cannot be read whole or held in memory.
     [[nodiscard]] static bool encodeFilePart(const std::u16string &name, const std::u16string &path,
-                                             std::string &body);
+                                             std::string &body,
+                                             SentFileName sent = SentFileName::Path);
+
+    /// The filename parameter a file part at path is sent with: path itself, or for
+    /// SentFileName::Name what follows its last separator (the platform's: '/' on POSIX, '/',
+    /// '\\' and a drive's ':' on Windows).
+    static std::u16string sentFileName(const std::u16string &path, SentFileName sent);
 
     /// Replaces buffer with the bytes of the file named by path. False when the file cannot be
     /// opened, its size cannot be taken or is 4 GiB or more, fewer bytes arrive than its size

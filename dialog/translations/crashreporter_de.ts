@@ -87,4 +87,11 @@ Der Bericht enthält nur technische Angaben zur Laufzeitumgebung und interne Det
         <translation>Abgebrochen; der Bericht ist womöglich schon angekommen</translation>
     </message>
 </context>
+<context>
+    <name>PrivacyLink</name>
+    <message>
+        <source>Privacy policy</source>
+        <translation>Datenschutzerklärung</translation>
+    </message>
+</context>
 </TS>

@@ -87,4 +87,11 @@ Le rapport contient uniquement des informations techniques sur l&apos;environnem
         <translation>Annulé ; le rapport est peut-être déjà arrivé</translation>
     </message>
 </context>
+<context>
+    <name>PrivacyLink</name>
+    <message>
+        <source>Privacy policy</source>
+        <translation>Politique de confidentialité</translation>
+    </message>
+</context>
 </TS>

@@ -3,7 +3,9 @@
 // CTest builds it once for each): a scripted server checks the request against that
 // collector's documented contract and answers as its documentation shows, and the box and
 // standard error then name the report's id. The contracts are written here from each
-// collector's documentation, not from the dialog's table.
+// collector's documentation, not from the dialog's table. Built once more for this build's
+// collector with the opposite CRASHREPORTER_SEND_FILE_NAME, the report part's file name is
+// checked at both values.
 #include "BuildSettings.h"
 #include "DialogLanguage.h"
 #include "MessageBoxCloser.h"
@@ -253,7 +255,11 @@ private slots:
                 continue;
             }
             ++dumpParts;
-            QCOMPARE(dispositionParameter(part, "filename"), dumpPath().toStdString());
+            // The whole path, or with CRASHREPORTER_SEND_FILE_NAME=name the file's own name.
+            QCOMPARE(
+                dispositionParameter(part, "filename"),
+                (CRASHREPORTER_SEND_FILE_NAME_ONLY ? dumpName + QStringLiteral(".dmp") : dumpPath())
+                    .toStdString());
             QVERIFY2(part.headers.find("Content-Type: application/octet-stream") !=
                          std::string::npos,
                      part.headers.c_str());
