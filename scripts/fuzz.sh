@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
-targets=(checkpoint_fuzzer reply_fuzzer url_split_fuzzer multipart_fuzzer)
+targets=(checkpoint_fuzzer reply_fuzzer url_split_fuzzer multipart_fuzzer minidump_fuzzer)
 
 cmake --preset fuzz >/dev/null
 jobs=$(nproc)

@@ -4,13 +4,15 @@
 # minidump with dbghelp under a name made at crash time, into a folder named outside the ANSI
 # code page, and starts REPORTER on that name through the launcher. The minidump must hold an
 # exception of CODE on the thread that crashed, raised inside the host's own module, and the
-# host must end with STATUS.
+# host must end with STATUS. Our minidump reader, SUMMARY built for Windows and run under Wine
+# and, where LINUX_MINIDUMP_SUMMARY names it, built for Linux, must read the same from it and
+# name the exception NAME.
 #
 # With a CRASHCOLLECTOR, REPORTER is the real crashreporter.exe: its dialog is driven on Xvfb
 # to upload to the real receiver, and the minidump is read back from what the receiver stored.
 # Without one, REPORTER is a stand-in that ends with code 7 and the minidump stays in the folder.
 #
-#   crashing_host_wine.sh WINE_RUN CRASHING_HOST REPORTER KIND CODE STATUS [CRASHCOLLECTOR]
+#   crashing_host_wine.sh WINE_RUN CRASHING_HOST REPORTER KIND CODE STATUS NAME SUMMARY [CRASHCOLLECTOR]
 set -euo pipefail
 wine_run=$1
 host=$2
@@ -18,7 +20,9 @@ reporter=$3
 kind=$4
 code=$5
 exit_status=$6
-collector=${7:-}
+exception_name=$7
+summary=$8
+collector=${9:-}
 here=$(dirname "$0")
 
 . "$here/../support/receiver-run.sh"
@@ -60,4 +64,10 @@ else
     stored="$dumps/$name.dmp"
 fi
 python3 "$here/check_minidump.py" "$stored" "$(basename "$host")" "$code" "$thread"
+"$wine_run" "$summary" <<<"Z:$stored" >"$work/summary-windows.txt"
+python3 "$here/check_summary.py" "$stored" "$work/summary-windows.txt" "$exception_name"
+if [ -n "${LINUX_MINIDUMP_SUMMARY:-}" ]; then
+    "$LINUX_MINIDUMP_SUMMARY" <<<"$stored" >"$work/summary-linux.txt"
+    python3 "$here/check_summary.py" "$stored" "$work/summary-linux.txt" "$exception_name"
+fi
 echo "PASS: $kind reached the handler, its minidump was written under its crash-time name and read back"

@@ -10,6 +10,9 @@ VERSION = 0xA793  # MINIDUMP_VERSION, the version's low word
 THREAD_LIST_STREAM = 3
 MODULE_LIST_STREAM = 4
 EXCEPTION_STREAM = 6
+SYSTEM_INFO_STREAM = 7
+
+FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
 
 
 class FormatError(Exception):
@@ -58,16 +61,32 @@ class Minidump:
         return {"thread": thread, "code": code, "address": address}
 
     def modules(self):
-        """From MINIDUMP_MODULE_LIST: each MINIDUMP_MODULE's name, BaseOfImage and
-        SizeOfImage. A MINIDUMP_MODULE is 108 bytes: BaseOfImage, SizeOfImage, CheckSum,
-        TimeDateStamp, ModuleNameRva, then VS_FIXEDFILEINFO and the rest."""
+        """From MINIDUMP_MODULE_LIST: each MINIDUMP_MODULE's name, BaseOfImage, SizeOfImage
+        and file version ("a.b.c.d", or None when the module has none). A MINIDUMP_MODULE is
+        108 bytes: BaseOfImage, SizeOfImage, CheckSum, TimeDateStamp, ModuleNameRva, then
+        VS_FIXEDFILEINFO (dwSignature, dwStrucVersion, dwFileVersionMS, dwFileVersionLS, ...)
+        and the rest."""
         rva = self._stream(MODULE_LIST_STREAM)
         (count,) = self._unpack("<I", rva)
         modules = []
         for i in range(count):
-            base, size, _, _, name = self._unpack("<QIIII", rva + 4 + 108 * i)
-            modules.append({"name": self.string(name), "base": base, "size": size})
+            entry = rva + 4 + 108 * i
+            base, size, _, _, name, signature, _, high, low = self._unpack("<QIIIIIIII", entry)
+            version = None
+            if signature == FIXED_FILE_INFO_SIGNATURE:
+                version = f"{high >> 16}.{high & 0xFFFF}.{low >> 16}.{low & 0xFFFF}"
+            modules.append({"name": self.string(name), "base": base, "size": size,
+                            "version": version})
         return modules
+
+    def system_info(self):
+        """From MINIDUMP_SYSTEM_INFO: ProcessorArchitecture, NumberOfProcessors, the version
+        numbers and PlatformId."""
+        rva = self._stream(SYSTEM_INFO_STREAM)
+        architecture, _, _, processors, _, major, minor, build, platform = self._unpack(
+            "<HHHBBIIII", rva)
+        return {"architecture": architecture, "processors": processors,
+                "version": f"{major}.{minor}.{build}", "platform": platform}
 
     def thread_ids(self):
         """From MINIDUMP_THREAD_LIST: each 48-byte MINIDUMP_THREAD's ThreadId."""
