@@ -41,6 +41,8 @@ ZCrashReporter::ZCrashReporter(const QString &productName_, const QString &produ
     }
     if (CRASHREPORTER_UPLOAD_PROGRESS)
         addUploadProgress();
+    if (CRASHREPORTER_SHOW_DETAILS)
+        addDetailsButton();
     if (*CRASHREPORTER_PRIVACY_URL)
         addPrivacyLink();
     // The first key a user types goes where it is wanted: into the address, or, with nothing

@@ -25,7 +25,8 @@ struct UploadOutcome;
 /// CRASHREPORTER_KEEP_UNSENT_REPORTS keeps a report whose uploads were tried and all failed.
 /// A build with CRASHREPORTER_UPLOAD_PROGRESS uploads on a thread of its own, showing the
 /// progress and offering Cancel; closing the dialog then cancels a running upload first.
-/// CRASHREPORTER_PRIVACY_URL adds a link to the maker's privacy policy.
+/// CRASHREPORTER_SHOW_DETAILS adds "Details…", a window showing what Upload would send, and
+/// CRASHREPORTER_PRIVACY_URL a link to the maker's privacy policy.
 class ZCrashReporter : public QDialog
 {
     Q_OBJECT
@@ -57,6 +58,9 @@ private slots:
 private:
     /// The form Upload sends, from what the boxes hold now.
     ReportForm currentReportForm() const;
+    /// The Details button of a build with CRASHREPORTER_SHOW_DETAILS.
+    void addDetailsButton();
+    void showDetails();
     /// The privacy policy's link of a build with CRASHREPORTER_PRIVACY_URL.
     void addPrivacyLink();
     /// The progress display and Cancel of a build with CRASHREPORTER_UPLOAD_PROGRESS.
@@ -85,6 +89,7 @@ private:
     bool triedAndUnsent = false; // an upload was tried and none went through
     // Used with CRASHREPORTER_PENDING_REPORTS only.
     PendingHandOver pendingHandOver;
+    QPushButton *detailsButton = nullptr; // only with CRASHREPORTER_SHOW_DETAILS
     // Only with CRASHREPORTER_UPLOAD_PROGRESS; children of the dialog.
     BackgroundUpload *backgroundUpload = nullptr;
     QProgressBar *uploadProgress = nullptr;
