@@ -5,6 +5,7 @@
 #include "BuildSettings.h"
 #include "CollectorForm.h"
 #include "DialogLanguage.h"
+#include "QueuedInput.h"
 #include "ReportIdReader.h"
 #include "ReportPath.h"
 #include "ui_ZCrashReporter.h"
@@ -92,6 +93,9 @@ void ZCrashReporter::on_uploadButton_clicked()
         // Fixed by design: the window waits for the exchange (docs/design-choices.md).
         const WaitCursor busy;
         outcome = dispatchReport(uploadTarget, uploadTarget.transfer, textFields, fileFields);
+        // What was typed or clicked at the frozen window meanwhile was meant for it, not for
+        // the box that comes now.
+        discardQueuedInput();
     }
     showOutcome(outcome);
 }
