@@ -27,6 +27,8 @@ void ZCrashReporter::addDetailsButton()
     ui->horizontalLayout->insertWidget(ui->horizontalLayout->indexOf(ui->pushButtonClose),
                                        detailsButton);
     QWidget::setTabOrder(detailsButton, ui->pushButtonClose);
+    // A screen reader walks the children in their order, the order they were made in.
+    detailsButton->stackUnder(ui->pushButtonClose);
 }
 
 void ZCrashReporter::showDetails()

@@ -573,7 +573,11 @@ private slots:
         QTest::keyClick(description, Qt::Key_Tab);
         QCOMPARE(reporter->focusWidget(), cancel);
         QTest::keyClick(cancel, Qt::Key_Tab);
-        QCOMPARE(reporter->focusWidget(), close);
+        // Details, where the build shows it, stands between Cancel and Close.
+        QCOMPARE(reporter->focusWidget(),
+                 CRASHREPORTER_SHOW_DETAILS
+                     ? static_cast<QWidget *>(child<QPushButton>(reporter.get(), "detailsButton"))
+                     : close);
         QVERIFY(uploadRunning(*reporter));
     }
 
