@@ -2,6 +2,7 @@
 #include "PrivacyLink.h"
 
 #include <QDesktopServices>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QUrl>
 
@@ -32,6 +33,19 @@ void PrivacyLink::keyPressEvent(QKeyEvent *event)
         break;
     }
     QLabel::keyPressEvent(event);
+}
+
+void PrivacyLink::focusInEvent(QFocusEvent *event)
+{
+    QLabel::focusInEvent(event);
+    // With no link focused yet, the label's own step moves onto its one link.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        QLabel::focusNextPrevChild(event->reason() == Qt::TabFocusReason);
+}
+
+bool PrivacyLink::focusNextPrevChild(bool next)
+{
+    return QWidget::focusNextPrevChild(next);
 }
 
 void PrivacyLink::open() const

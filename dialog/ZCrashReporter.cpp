@@ -92,11 +92,15 @@ ZCrashReporter::~ZCrashReporter()
 
 void ZCrashReporter::addPrivacyLink()
 {
-    // Under the introduction, whose last paragraph speaks of what the report holds; created
-    // after the form, it comes before the report's path in the Tab order's circle.
-    ui->verticalLayout->insertWidget(
-        ui->verticalLayout->indexOf(ui->label) + 1,
-        new PrivacyLink(QString::fromUtf8(CRASHREPORTER_PRIVACY_URL), this));
+    // In the row of buttons, where the user decides to send, after the gap: a row of its own
+    // would make a window that a large font already fills to the screen's height taller.
+    auto *const link = new PrivacyLink(QString::fromUtf8(CRASHREPORTER_PRIVACY_URL), this);
+    ui->horizontalLayout->insertWidget(ui->horizontalLayout->indexOf(ui->horizontalSpacer) + 1,
+                                       link);
+    // Created last, it would come after Close in the Tab order and among the children a
+    // screen reader walks; it takes its place on the screen in both.
+    QWidget::setTabOrder(cancelButton ? cancelButton : ui->uploadButton, link);
+    link->stackUnder(detailsButton ? detailsButton : ui->pushButtonClose);
 }
 
 void ZCrashReporter::on_pushButtonClose_clicked()

@@ -121,17 +121,15 @@ def check_focus(dialog, texts, uploads, details, privacy):
     nodes = boxes + list(buttons.values()) + links
     names = {id(report): "report", id(email): "email", id(description): "description",
              id(upload): "upload", id(close): "close"}
-    # In reading order: Details after Upload, the link (under the introduction) before the
-    # report's path.
+    # In reading order along the row of buttons: Upload, the link, Details, Close.
     order = [description, upload]
-    if details:
-        order.append(buttons[texts["details"]])
-        names[id(buttons[texts["details"]])] = "details"
-    order.append(close)
     if privacy:
         order.append(links[0])
         names[id(links[0])] = "privacy link"
-    order += [report, email]
+    if details:
+        order.append(buttons[texts["details"]])
+        names[id(buttons[texts["details"]])] = "details"
+    order += [close, report, email]
     window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
                              "^%s$" % texts["title"]], check=True, capture_output=True,
                             text=True).stdout.split()[0]

@@ -44,10 +44,12 @@ def main():
                                      "^Orvane crash reporter$"], check=True,
                                     capture_output=True, text=True).stdout.split()[0]
             subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
-            # The focus starts in the e-mail box; Tab leaves the description, then Upload.
+            # The focus starts in the e-mail box; Tab leaves the description, then Upload,
             subprocess.run(["xdotool", "type", "--delay", "60", "jane.doe@example.org"],
                            check=True)
-            key("Tab", "Tab", "Tab", "space")
+            # and the privacy link where the program shows one.
+            link = any(n.name == "Privacy policy" for n in descendants(dialog))
+            key(*(["Tab"] * (4 if link else 3)), "space")
             shown = wait_for("Report details", lambda: find_window("Report details"))
             text = wait_for("the details text", lambda: next(
                 (n for n in descendants(shown) if n.getRole() == pyatspi.ROLE_TEXT

@@ -113,14 +113,17 @@ private:
         return makeReporter(arguments);
     }
 
-    // Presses Details by the keyboard, from Upload, and returns the text of the window it
+    // Presses Details by the keyboard, reached by Tab, and returns the text of the window it
     // opened, which is still open.
     static QString openDetails(ZCrashReporter *reporter)
     {
         QApplication::setActiveWindow(reporter);
-        QPushButton *const upload = child<QPushButton>(reporter, "uploadButton");
-        upload->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(upload, Qt::Key_Tab);
+        // Details follows Upload, and the privacy link where the build shows one.
+        QWidget *before = reporter->findChild<QWidget *>(QStringLiteral("privacyLink"));
+        if (!before)
+            before = child<QPushButton>(reporter, "uploadButton");
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
         QPushButton *const details = child<QPushButton>(reporter, "detailsButton");
         if (!details->hasFocus())
             qFatal("Tab from Upload did not reach Details");

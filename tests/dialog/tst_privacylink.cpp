@@ -12,7 +12,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
-#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
@@ -93,8 +93,8 @@ private slots:
         QVERIFY(reporter->rect().contains(link->geometry()));
     }
 
-    // Shift+Tab from the report's path reaches the link, and each key that opens a link opens
-    // its page, once, while the dialog stays and Upload, the default button, is not pressed.
+    // Tab from Upload reaches the link, and each key that opens a link opens its page, once,
+    // while the dialog stays and Upload, the default button, is not pressed.
     void keyboardOpensThePage_data()
     {
         QTest::addColumn<int>("key");
@@ -116,10 +116,10 @@ private slots:
         reporter->show();
         QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
         QApplication::setActiveWindow(reporter.get());
-        QLineEdit *const path = child<QLineEdit>(reporter.get(), "lineEdit");
-        path->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(path->hasFocus());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QPushButton *const upload = child<QPushButton>(reporter.get(), "uploadButton");
+        upload->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(upload->hasFocus());
+        QTest::keyClick(upload, Qt::Key_Tab);
         QLabel *const link = child<QLabel>(reporter.get(), "privacyLink");
         QTRY_VERIFY(link->hasFocus());
         QTest::keyClick(link, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -127,6 +127,34 @@ private slots:
         QCOMPARE(opened.urls.front(), QUrl(privacyUrl));
         QVERIFY(reporter->isVisible());
         QCOMPARE(closer.boxesSeen(), 0);
+    }
+
+    // One Tab stop between Upload and Close (Details where the build shows it), both ways,
+    // the link itself showing the focus.
+    void oneTabStopInItsPlace()
+    {
+        if (privacyUrl.isEmpty())
+            QSKIP("this build links to no privacy page");
+        const auto reporter = makeReporter({});
+        reporter->show();
+        QVERIFY(QTest::qWaitForWindowExposed(reporter.get()));
+        QApplication::setActiveWindow(reporter.get());
+        QPushButton *const upload = child<QPushButton>(reporter.get(), "uploadButton");
+        QLabel *const link = child<QLabel>(reporter.get(), "privacyLink");
+        QWidget *const after =
+            CRASHREPORTER_SHOW_DETAILS
+                ? static_cast<QWidget *>(child<QPushButton>(reporter.get(), "detailsButton"))
+                : child<QPushButton>(reporter.get(), "pushButtonClose");
+        upload->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(upload->hasFocus());
+        QTest::keyClick(upload, Qt::Key_Tab);
+        QTRY_VERIFY(link->hasFocus());
+        QTest::keyClick(link, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), after);
+        QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(link->hasFocus());
+        QTest::keyClick(link, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(upload));
     }
 
     void clickOpensThePage()

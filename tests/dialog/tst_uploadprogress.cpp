@@ -573,11 +573,12 @@ private slots:
         QTest::keyClick(description, Qt::Key_Tab);
         QCOMPARE(reporter->focusWidget(), cancel);
         QTest::keyClick(cancel, Qt::Key_Tab);
-        // Details, where the build shows it, stands between Cancel and Close.
-        QCOMPARE(reporter->focusWidget(),
-                 CRASHREPORTER_SHOW_DETAILS
-                     ? static_cast<QWidget *>(child<QPushButton>(reporter.get(), "detailsButton"))
-                     : close);
+        // The privacy link and Details, where the build shows them, stand before Close.
+        QWidget *next = close;
+        for (const char *name : {"detailsButton", "privacyLink"})
+            if (QWidget *shown = reporter->findChild<QWidget *>(QLatin1String(name)))
+                next = shown;
+        QCOMPARE(reporter->focusWidget(), next);
         QVERIFY(uploadRunning(*reporter));
     }
 
