@@ -1,16 +1,18 @@
 /* SPDX-License-Identifier: MIT */
 /* POSIX: a signal handler that uses nothing but async-signal-safe calls, on a stack of its own
-   in every thread. Debian ships no minidump writer, so the handler writes a stand-in where a
-   real writer's dump would go. */
+   in every thread. Debian ships no minidump writer, so the handler writes a small minidump of
+   its own (minidump_posix.c). */
+#define _GNU_SOURCE
 #include "crash_handler.h"
+#include "minidump_posix.h"
 
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
@@ -24,11 +26,6 @@ enum
     handler_stack_size = 65536
 };
 static pthread_key_t handler_stack;
-
-/* The stand-in: a minidump's signature and version, the signal, then what a real dump would
-   carry, made at start-up. */
-static const unsigned char stand_in_header[8] = {'M', 'D', 'M', 'P', 0x93, 0xa7, 0x00, 0x00};
-static unsigned char stand_in_body[65536 - sizeof stand_in_header - 4];
 
 void say(const char *text)
 {
@@ -56,20 +53,8 @@ static void make_dump_name(char name[dump_name_capacity])
     *at = '\0';
 }
 
-static int write_all(int file, const void *data, size_t size)
-{
-    const unsigned char *bytes = data;
-    while (size > 0) {
-        const ssize_t written = write(file, bytes, size);
-        if (written <= 0)
-            return 0;
-        bytes += written;
-        size -= (size_t)written;
-    }
-    return 1;
-}
-
-static int write_stand_in(const char *dump_name, int signal_number)
+static int write_dump(const char *dump_name, int signal_number, unsigned int thread_id,
+                      const void *context)
 {
     char path[4096];
     const char *end = path + sizeof path - 1;
@@ -86,21 +71,23 @@ static int write_stand_in(const char *dump_name, int signal_number)
     const int file = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (file < 0)
         return 0;
-    const uint32_t number = (uint32_t)signal_number;
-    const unsigned char signal_bytes[4] = {number & 0xff, (number >> 8) & 0xff,
-                                           (number >> 16) & 0xff, number >> 24};
-    const int written = write_all(file, stand_in_header, sizeof stand_in_header) &&
-                        write_all(file, signal_bytes, sizeof signal_bytes) &&
-                        write_all(file, stand_in_body, sizeof stand_in_body);
+    const int written = write_minidump(file, signal_number, thread_id, context);
     close(file);
     return written;
 }
 
-static void on_crash(int signal_number)
+static void on_crash(int signal_number, siginfo_t *info, void *context)
 {
+    (void)info;
+    const unsigned int thread_id = (unsigned int)syscall(SYS_gettid);
+    char thread_text[9];
+    put_hex(thread_text, thread_id, 8)[0] = '\0';
+    say("crashing-host: thread ");
+    say(thread_text);
+    say(" crashed\n");
     char dump_name[dump_name_capacity];
     make_dump_name(dump_name);
-    if (write_stand_in(dump_name, signal_number))
+    if (write_dump(dump_name, signal_number, thread_id, context))
         report_crash(crash_plan, dump_name);
     else
         say("crashing-host: the dump could not be written\n");
@@ -141,15 +128,14 @@ int crash_handler_thread_started(void)
 int install_crash_handler(const struct crash_plan *plan)
 {
     crash_plan = plan;
-    for (size_t i = 0; i < sizeof stand_in_body; ++i)
-        stand_in_body[i] = (unsigned char)((uint32_t)(i * 2654435761u) >> 24);
-    if (pthread_key_create(&handler_stack, thread_ended) != 0 || !crash_handler_thread_started())
+    if (!prepare_minidump() || pthread_key_create(&handler_stack, thread_ended) != 0 ||
+        !crash_handler_thread_started())
         return 0;
 
     struct sigaction action;
     memset(&action, 0, sizeof action);
-    action.sa_handler = on_crash;
-    action.sa_flags = SA_ONSTACK;
+    action.sa_sigaction = on_crash;
+    action.sa_flags = SA_ONSTACK | SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     const int crashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
     for (size_t i = 0; i < sizeof crashes / sizeof crashes[0]; ++i) {

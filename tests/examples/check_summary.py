@@ -8,7 +8,7 @@ import sys
 
 from minidump import FormatError, Minidump
 
-WINDOWS_NT = 2
+PLATFORM_NAMES = {2: "Windows", 0x8201: "Linux"}
 PROCESSOR_NAMES = {0: "x86", 9: "x86-64", 12: "ARM64"}
 
 
@@ -27,7 +27,7 @@ def expected_summary(path, exception_name):
         "is-minidump": "1",
         "problem": "",
         "platform-id": f"{system['platform']:#x}",
-        "platform": "Windows" if system["platform"] == WINDOWS_NT else None,
+        "platform": PLATFORM_NAMES.get(system["platform"]),
         "version": system["version"],
         "processor": PROCESSOR_NAMES.get(system["architecture"]),
         "processors": str(system["processors"]),

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The example host crashes for real in the way KIND names, its signal handler writes the
-# stand-in dump under a name made at crash time and starts the real crashreporter on that name
+# The example host crashes for real in the way KIND names, its signal handler writes its
+# minidump under a name made at crash time and starts the real crashreporter on that name
 # through the launcher; the probe, which reaches the reporter only through the environment the
-# host prepared, presses Upload to the real receiver.
+# host prepared, presses Upload to the real receiver. What the receiver stored must be a
+# minidump of SIGNAL on the thread that crashed, at an address in MODULE, and our reader,
+# SUMMARY, must read the same from it and name the signal NAME.
 #
-#   crashing_host_e2e.sh CRASHING_HOST CRASHREPORTER CRASHCOLLECTOR PROBE_PRELOAD KIND SIGNAL
+#   crashing_host_e2e.sh CRASHING_HOST CRASHREPORTER CRASHCOLLECTOR PROBE_PRELOAD KIND SIGNAL \
+#       MODULE NAME SUMMARY
 set -euo pipefail
 host=$1
 reporter=$2
@@ -13,8 +16,12 @@ collector=$3
 preload=$4
 kind=$5
 signal=$6
+module=$7
+signal_name=$8
+summary=$9
+here=$(dirname "$0")
 
-. "$(dirname "$0")/../support/receiver-run.sh"
+. "$here/../support/receiver-run.sh"
 mkdir -p "$work/dumps" "$work/state"
 start_receiver "$collector"
 
@@ -37,14 +44,11 @@ grep -q "the reporter exited with code 0" "$work/host.err" || fail "the reporter
 grep -qF "\"lineEdit\":\"$report_path\"" "$work/probe.txt" || fail "the dialog showed another report file"
 [ ! -e "$report_path" ] || fail "the report file is still there"
 
-# The stand-in as the handler writes it: the signature and version, the signal, the body.
-python3 -c '
-import struct, sys
-body = bytes(((i * 2654435761) & 0xFFFFFFFF) >> 24 for i in range(65536 - 12))
-sys.stdout.buffer.write(b"MDMP\x93\xa7\0\0" + struct.pack("<I", int(sys.argv[1])) + body)
-' "$signal" >"$work/expected.dmp"
 stored=$(find "$work/reports" -name upload_file_minidump.dmp)
 [ "$(printf '%s\n' "$stored" | grep -c .)" -eq 1 ] || fail "expected one stored report, found: $stored"
-cmp "$work/expected.dmp" "$stored" || fail "the stored report differs from the dump the handler wrote"
+thread=$(sed -n 's/^crashing-host: thread \([0-9a-f]*\) crashed$/\1/p' "$work/host.err")
+python3 "$here/check_minidump.py" "$stored" "$module" "$signal" "$thread"
+"$summary" <<<"$stored" >"$work/summary.txt"
+python3 "$here/check_summary.py" "$stored" "$work/summary.txt" "$signal_name"
 [ "$(sed -n 3p "$work/state/checkpoint")" = 1 ] || fail "the checkpoint in the working directory does not count the upload"
 echo "PASS: $kind reached the handler, was reported under its crash-time name, uploaded, counted and deleted"
