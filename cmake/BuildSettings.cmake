@@ -42,6 +42,17 @@ option(CRASHREPORTER_OFFER_AUTO_SEND
     "Offer in the window of --send-pending to send pending reports without asking from then on; once the user chose it, --send-pending sends without a window (crashreporter --forget-consent undoes it). Needs CRASHREPORTER_PENDING_REPORTS"
     OFF)
 crashreporter_shapes_program(CRASHREPORTER_OFFER_AUTO_SEND)
+option(CRASHREPORTER_SHOW_DETAILS
+    "Offer \"Details…\" in the dialog: a window showing the fields Upload would send, the report's name and size, and what the minidump says of the crash"
+    OFF)
+crashreporter_shapes_program(CRASHREPORTER_SHOW_DETAILS)
+set(CRASHREPORTER_SEND_FILE_NAME "path" CACHE STRING
+    "What the report part's filename holds: path (the report's whole path, folders and the user's login name in them included) or name (the report file's own name only)")
+set_property(CACHE CRASHREPORTER_SEND_FILE_NAME PROPERTY STRINGS path name)
+crashreporter_shapes_program(CRASHREPORTER_SEND_FILE_NAME)
+set(CRASHREPORTER_PRIVACY_URL "" CACHE STRING
+    "Page of the maker's privacy policy, an http:// or https:// URL the dialog links to as \"Privacy policy\". Empty: no link")
+crashreporter_shapes_program(CRASHREPORTER_PRIVACY_URL)
 set(CRASHREPORTER_MAX_UPLOAD_MIB "" CACHE STRING
     "Most MiB of request body an upload sends (compressed when it is); a larger report fails at once as too-large, nothing sent. Empty: no limit")
 crashreporter_shapes_program(CRASHREPORTER_MAX_UPLOAD_MIB)
@@ -74,6 +85,15 @@ foreach(setting CRASHREPORTER_REPORT_URL CRASHREPORTER_WEBSITE)
             "not \"${${setting}}\"")
     endif()
 endforeach()
+if(NOT "${CRASHREPORTER_PRIVACY_URL}" STREQUAL "" AND
+   NOT "${CRASHREPORTER_PRIVACY_URL}" MATCHES "${crashreporter_url_pattern}")
+    message(FATAL_ERROR "CRASHREPORTER_PRIVACY_URL must be empty (no link) or an http:// or "
+        "https:// URL with a host, not \"${CRASHREPORTER_PRIVACY_URL}\"")
+endif()
+if(NOT CRASHREPORTER_SEND_FILE_NAME MATCHES "^(path|name)$")
+    message(FATAL_ERROR "CRASHREPORTER_SEND_FILE_NAME must be path or name, "
+        "not \"${CRASHREPORTER_SEND_FILE_NAME}\"")
+endif()
 # The bounds are whole numbers from 1, which the header holds as they are; a store bounded to
 # nothing would keep nothing.
 foreach(setting CRASHREPORTER_PENDING_MAX_REPORTS CRASHREPORTER_PENDING_MAX_AGE_DAYS
@@ -172,9 +192,13 @@ endfunction()
 # path; the settings are the variables of the caller's scope, so a test can build a variant.
 function(crashreporter_add_build_settings target directory)
     foreach(setting CRASHREPORTER_REPORT_URL CRASHREPORTER_SUPPORT_EMAIL CRASHREPORTER_WEBSITE
-            CRASHREPORTER_COLLECTOR CRASHREPORTER_WINDOW_TITLE)
+            CRASHREPORTER_COLLECTOR CRASHREPORTER_WINDOW_TITLE CRASHREPORTER_PRIVACY_URL)
         crashreporter_c_escape(${setting}_C "${${setting}}")
     endforeach()
+    set(CRASHREPORTER_SEND_FILE_NAME_ONLY 0)
+    if(CRASHREPORTER_SEND_FILE_NAME STREQUAL "name")
+        set(CRASHREPORTER_SEND_FILE_NAME_ONLY 1)
+    endif()
     set(CRASHREPORTER_MAX_UPLOAD_BYTES 0)
     if(NOT "${CRASHREPORTER_MAX_UPLOAD_MIB}" STREQUAL "")
         math(EXPR CRASHREPORTER_MAX_UPLOAD_BYTES "${CRASHREPORTER_MAX_UPLOAD_MIB} * 1024 * 1024")

@@ -5,6 +5,7 @@
 #include "BuildSettings.h"
 #include "CollectorForm.h"
 #include "DialogLanguage.h"
+#include "QueuedInput.h"
 #include "ReportIdReader.h"
 #include "ReportPath.h"
 #include "ReportSidecar.h"
@@ -58,16 +59,11 @@ void ZCrashReporter::on_uploadButton_clicked()
     // starts nothing.
     if (backgroundUpload && backgroundUpload->isRunning())
         return;
-    ReportForm form =
-        reportForm(builtInCollectorForm(),
-                   {productName, productVersion, operatingSystem, ui->lineEditEmail->text(),
-                    ui->descriptionTextEdit->document()->toPlainText(),
-                    reportFilePath(dumpDirectory, dumpName)});
+    ReportForm form = currentReportForm();
     // The store keeps the form's own fields; the sidecar goes with the report and is read
     // again whenever it is sent.
     pendingHandOver.noteForm(form.textFields, form.fileFields);
-    addSidecar(builtInCollectorForm(), reportSidecarPath(dumpDirectory, dumpName), dumpDirectory,
-               CRASHREPORTER_MAX_ATTACHMENT_BYTES, form, sayOnStandardError);
+    addHostsSidecar(form);
     FormMap &textFields = form.textFields;
     FormMap &fileFields = form.fileFields;
 
@@ -80,8 +76,25 @@ void ZCrashReporter::on_uploadButton_clicked()
         // Fixed by design: the window waits for the exchange (docs/design-choices.md).
         const WaitCursor busy;
         outcome = dispatchReport(uploadTarget, uploadTarget.transfer, textFields, fileFields);
+        // What was typed or clicked at the frozen window meanwhile was meant for it, not for
+        // the box that comes now.
+        discardQueuedInput();
     }
     showOutcome(outcome);
+}
+
+ReportForm ZCrashReporter::currentReportForm() const
+{
+    return reportForm(builtInCollectorForm(),
+                      {productName, productVersion, operatingSystem, ui->lineEditEmail->text(),
+                       ui->descriptionTextEdit->document()->toPlainText(),
+                       reportFilePath(dumpDirectory, dumpName)});
+}
+
+void ZCrashReporter::addHostsSidecar(ReportForm &form) const
+{
+    addSidecar(builtInCollectorForm(), reportSidecarPath(dumpDirectory, dumpName), dumpDirectory,
+               CRASHREPORTER_MAX_ATTACHMENT_BYTES, form, sayOnStandardError);
 }
 
 void ZCrashReporter::showOutcome(const UploadOutcome &outcome)

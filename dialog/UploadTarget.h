@@ -16,7 +16,8 @@ struct UploadTarget
     int dailyLimit = -1;
 
     /// The report URL fixed when the program was built and the file "checkpoint" in the
-    /// working directory, with the default time-outs and the body and daily limits the program
-    /// was built with (CRASHREPORTER_MAX_UPLOAD_MIB, CRASHREPORTER_DAILY_UPLOAD_LIMIT).
+    /// working directory, with the default time-outs, the body and daily limits the program
+    /// was built with (CRASHREPORTER_MAX_UPLOAD_MIB, CRASHREPORTER_DAILY_UPLOAD_LIMIT) and the
+    /// report's file name as it sends it (CRASHREPORTER_SEND_FILE_NAME).
     static UploadTarget builtIn();
 };

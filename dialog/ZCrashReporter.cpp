@@ -3,6 +3,7 @@
 
 #include "BuildSettings.h"
 #include "HeldKeyFilter.h"
+#include "PrivacyLink.h"
 #include "ReadableForm.h"
 #include "ReportPath.h"
 #include "WindowIconAfterPaint.h"
@@ -40,6 +41,10 @@ ZCrashReporter::ZCrashReporter(const QString &productName_, const QString &produ
     }
     if (CRASHREPORTER_UPLOAD_PROGRESS)
         addUploadProgress();
+    if (CRASHREPORTER_SHOW_DETAILS)
+        addDetailsButton();
+    if (*CRASHREPORTER_PRIVACY_URL)
+        addPrivacyLink();
     // The first key a user types goes where it is wanted: into the address, or, with nothing
     // to send, to Close.
     (uploadsAllowed ? static_cast<QWidget *>(ui->lineEditEmail) : ui->pushButtonClose)
@@ -86,6 +91,19 @@ ZCrashReporter::~ZCrashReporter()
         directory.remove(sidecarName);
     }
     delete ui;
+}
+
+void ZCrashReporter::addPrivacyLink()
+{
+    // In the row of buttons, where the user decides to send, after the gap: a row of its own
+    // would make a window that a large font already fills to the screen's height taller.
+    auto *const link = new PrivacyLink(QString::fromUtf8(CRASHREPORTER_PRIVACY_URL), this);
+    ui->horizontalLayout->insertWidget(ui->horizontalLayout->indexOf(ui->horizontalSpacer) + 1,
+                                       link);
+    // Created last, it would come after Close in the Tab order and among the children a
+    // screen reader walks; it takes its place on the screen in both.
+    QWidget::setTabOrder(cancelButton ? cancelButton : ui->uploadButton, link);
+    link->stackUnder(detailsButton ? detailsButton : ui->pushButtonClose);
 }
 
 void ZCrashReporter::on_pushButtonClose_clicked()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "CollectorForm.h"
 #include "PendingHandOver.h"
 #include "UploadTarget.h"
 
@@ -24,6 +25,8 @@ struct UploadOutcome;
 /// CRASHREPORTER_KEEP_UNSENT_REPORTS keeps a report whose uploads were tried and all failed.
 /// A build with CRASHREPORTER_UPLOAD_PROGRESS uploads on a thread of its own, showing the
 /// progress and offering Cancel; closing the dialog then cancels a running upload first.
+/// CRASHREPORTER_SHOW_DETAILS adds "Details…", a window showing what Upload would send, and
+/// CRASHREPORTER_PRIVACY_URL a link to the maker's privacy policy.
 class ZCrashReporter : public QDialog
 {
     Q_OBJECT
@@ -54,6 +57,15 @@ private slots:
     void on_pushButtonClose_clicked();
 
 private:
+    /// The form's own fields as Upload sends them, from what the boxes hold now.
+    ReportForm currentReportForm() const;
+    /// Adds what the host's sidecar beside the report holds to form (ReportSidecar.h).
+    void addHostsSidecar(ReportForm &form) const;
+    /// The Details button of a build with CRASHREPORTER_SHOW_DETAILS.
+    void addDetailsButton();
+    void showDetails();
+    /// The privacy policy's link of a build with CRASHREPORTER_PRIVACY_URL.
+    void addPrivacyLink();
     /// The progress display and Cancel of a build with CRASHREPORTER_UPLOAD_PROGRESS.
     void addUploadProgress();
     void startBackgroundUpload(FormMap textFields, FormMap fileFields);
@@ -80,6 +92,7 @@ private:
     bool triedAndUnsent = false; // an upload was tried and none went through
     // Used with CRASHREPORTER_PENDING_REPORTS only.
     PendingHandOver pendingHandOver;
+    QPushButton *detailsButton = nullptr; // only with CRASHREPORTER_SHOW_DETAILS
     // Only with CRASHREPORTER_UPLOAD_PROGRESS; children of the dialog.
     BackgroundUpload *backgroundUpload = nullptr;
     QProgressBar *uploadProgress = nullptr;

@@ -2,6 +2,7 @@
 // The encoding half of FormUpload: field names, boundary, header line and the multipart body.
 #include "FileContents.h"
 #include "FormUpload.h"
+#include "Platform.h"
 #include "Utf8Conversion.h"
 
 #include <algorithm>
@@ -45,7 +46,8 @@ std::string escapedParameter(const std::string &bytes)
 
 bool encodeRecordingDelimiters(const FormMap &textFields, const FormMap &fileFields,
                                const FormMap &fileNames, const std::u16string &boundary,
-                               std::string &body, std::vector<std::size_t> *delimiters)
+                               std::string &body, std::vector<std::size_t> *delimiters,
+                               SentFileName sent)
 {
     const std::string b = FormUpload::toUtf8Bytes(boundary);
     if (b.empty())
@@ -65,7 +67,8 @@ bool encodeRecordingDelimiters(const FormMap &textFields, const FormMap &fileFie
         body += crlf;
         const auto named = fileNames.find(name);
         if (!FormUpload::encodeFilePart(
-                name, path, body, named == fileNames.end() ? std::u16string() : named->second))
+                name, path, body,
+                named == fileNames.end() ? FormUpload::sentFileName(path, sent) : named->second))
             return false;
     }
     appendDelimiter(body, b, delimiters);
@@ -119,18 +122,20 @@ std::u16string FormUpload::contentTypeLine(const std::u16string &boundary)
 
 bool FormUpload::encodeBody(const FormMap &textFields, const FormMap &fileFields,
                             const std::u16string &boundary, std::string &body,
-                            const FormMap &fileNames)
+                            const FormMap &fileNames, SentFileName sent)
 {
-    return encodeRecordingDelimiters(textFields, fileFields, fileNames, boundary, body, nullptr);
+    return encodeRecordingDelimiters(textFields, fileFields, fileNames, boundary, body, nullptr,
+                                     sent);
 }
 
 bool FormUpload::encodeWithUniqueBoundary(const FormMap &textFields, const FormMap &fileFields,
                                           std::u16string &boundary, std::string &body,
-                                          const FormMap &fileNames)
+                                          const FormMap &fileNames, SentFileName sent)
 {
     std::vector<std::size_t> delimiters;
     std::u16string candidate = newBoundary();
-    if (!encodeRecordingDelimiters(textFields, fileFields, fileNames, candidate, body, &delimiters))
+    if (!encodeRecordingDelimiters(textFields, fileFields, fileNames, candidate, body, &delimiters,
+                                   sent))
         return false;
     // Each boundary is a distinct 43-byte text, so only finitely many can occur in the body.
     while (occursInContent(body, toUtf8Bytes(candidate), delimiters)) {
@@ -143,6 +148,13 @@ bool FormUpload::encodeWithUniqueBoundary(const FormMap &textFields, const FormM
     return true;
 }
 
+std::u16string FormUpload::sentFileName(const std::u16string &path, SentFileName sent)
+{
+    if (sent == SentFileName::Path)
+        return path;
+    return path.substr(platform::fileNameStart(path));
+}
+
 bool FormUpload::encodeFilePart(const std::u16string &name, const std::u16string &path,
                                 std::string &body, const std::u16string &fileName)
 {
@@ -152,7 +164,8 @@ bool FormUpload::encodeFilePart(const std::u16string &name, const std::u16string
         return false;
     body += "Content-Disposition: form-data; name=\"";
     body += escapedParameter(n);
-    // Fixed by design: the whole path, not its last component (docs/design-choices.md).
+    // Fixed by design: the whole path unless the build sends the name alone
+    // (docs/design-choices.md).
     body += "\"; filename=\"";
     body += escapedParameter(p);
     body += "\"\r\nContent-Type: application/octet-stream\r\n\r\n";

@@ -166,7 +166,8 @@ bool FormUpload::postForm(const std::u16string &url, const FormMap &textFields,
     return failingOnOutOfMemory(failure, [&] {
         std::u16string boundary;
         std::string body;
-        if (!encodeWithUniqueBoundary(textFields, fileFields, boundary, body, fileNames))
+        if (!encodeWithUniqueBoundary(textFields, fileFields, boundary, body, fileNames,
+                                      options.sentFileName))
             return failWith(failure, FailureKind::UnreadableFile, whyUnreadable(fileFields));
 #if CRASHREPORTER_GZIP_UPLOAD
         // Only the compressed copy is held while it goes out.

@@ -19,13 +19,13 @@ class FormUpload
 {
 public:
     /// Validates the text field names, encodes the body with a boundary that occurs nowhere in
-    /// the content and POSTs it to url. True when the server answered 200 and the reply body was
-    /// read whole. *reply is replaced only on success; *status is written only by
-    /// transmitRequest, so a failure before sending (bad field name, unreadable file, no memory)
-    /// leaves the caller's value. A bad field name draws no random value and reads no file.
-    /// On failure *failure (when given) says why: BadForm, UnreadableFile, or what
-    /// transmitRequest gives. fileNames gives a file field the file name its part carries in
-    /// place of its path, as encodeBody takes it.
+    /// the content (each file part named as fileNames or else options.sentFileName says) and
+    /// POSTs it to url. True when the server answered 200 and the reply body was read whole.
+    /// *reply is replaced only on success; *status is written only by transmitRequest, so a
+    /// failure before sending (bad field name, unreadable file, no memory) leaves the caller's
+    /// value. A bad field name draws no random value and reads no file. On failure *failure
+    /// (when given) says why: BadForm, UnreadableFile, or what transmitRequest gives. fileNames
+    /// gives a file field the file name its part carries, as encodeBody takes it.
     [[nodiscard]] static bool postForm(const std::u16string &url, const FormMap &textFields,
                                        const FormMap &fileFields, std::u16string *reply = nullptr,
                                        int *status = nullptr, const TransferOptions &options = {},
@@ -69,11 +69,12 @@ public:
     /// False when the boundary converts to no bytes (body untouched) or a file part fails (the
     /// body then ends with that part's incomplete head, without closing delimiter). The boundary
     /// is not searched for in the content; encodeWithUniqueBoundary does that. A file field
-    /// named in fileNames carries that file name in place of its path: a report sent later
-    /// from where it waited goes out under the name it had at first.
+    /// named in fileNames carries that file name: a report sent later from where it waited goes
+    /// out under the name it had at first; any other carries sentFileName(path, sent).
     [[nodiscard]] static bool encodeBody(const FormMap &textFields, const FormMap &fileFields,
                                          const std::u16string &boundary, std::string &body,
-                                         const FormMap &fileNames = {});
+                                         const FormMap &fileNames = {},
+                                         SentFileName sent = SentFileName::Path);
 
     /// Draws a boundary with newBoundary and encodes the body as encodeBody does; while the
     /// boundary occurs anywhere but in the delimiter lines, draws the next one and rewrites the
@@ -82,17 +83,22 @@ public:
     [[nodiscard]] static bool encodeWithUniqueBoundary(const FormMap &textFields,
                                                        const FormMap &fileFields,
                                                        std::u16string &boundary, std::string &body,
-                                                       const FormMap &fileNames = {});
+                                                       const FormMap &fileNames = {},
+                                                       SentFileName sent = SentFileName::Path);
 
-    /// Appends one file part after its opening delimiter: the Content-Disposition line (a
-    /// quotation mark, CR or LF in name or path written as %22, %0D, %0A), the Content-Type
-    /// line, an empty line, the file's bytes and CR LF. False, with nothing appended, when name
-    /// or path converts to no bytes; false with the three header lines appended when the file
-    /// cannot be read whole or held in memory. A non-empty fileName is written in place of the
-    /// path.
+    /// Appends one file part after its opening delimiter: the Content-Disposition line (its
+    /// filename fileName, or path when that is empty; a quotation mark, CR or LF in name or
+    /// filename written as %22, %0D, %0A), the Content-Type line, an empty line, the file's bytes
+    /// and CR LF. False, with nothing appended, when name or path converts to no bytes; false with
+    /// the three header lines appended when the file cannot be read whole or held in memory.
     [[nodiscard]] static bool encodeFilePart(const std::u16string &name, const std::u16string &path,
                                              std::string &body,
                                              const std::u16string &fileName = {});
+
+    /// The filename parameter a file part at path is sent with: path itself, or for
+    /// SentFileName::Name what follows its last separator (the platform's: '/' on POSIX, '/',
+    /// '\\' and a drive's ':' on Windows).
+    static std::u16string sentFileName(const std::u16string &path, SentFileName sent);
 
     /// Replaces buffer with the bytes of the file named by path. False when the file cannot be
     /// opened, its size cannot be taken or is 4 GiB or more, fewer bytes arrive than its size

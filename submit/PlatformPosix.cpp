@@ -255,6 +255,12 @@ bool writeTextFile(const std::u16string &path, const std::string &text)
     return rewriteInPlace(fd.get(), text);
 }
 
+std::size_t fileNameStart(const std::u16string &path)
+{
+    const std::size_t separator = path.rfind(u'/');
+    return separator == std::u16string::npos ? 0 : separator + 1;
+}
+
 unsigned long processId()
 {
     return static_cast<unsigned long>(::getpid());

@@ -297,6 +297,12 @@ bool writeTextFile(const std::u16string &path, const std::string &text)
     return writeInPlace(target, bytes);
 }
 
+std::size_t fileNameStart(const std::u16string &path)
+{
+    const std::size_t separator = path.find_last_of(u"/\\:");
+    return separator == std::u16string::npos ? 0 : separator + 1;
+}
+
 unsigned long processId()
 {
     return GetCurrentProcessId();

@@ -7,6 +7,14 @@
 
 struct UploadProgress;
 
+/// What the filename parameter of a file part holds: the path as the form gives it, or only
+/// its last component, which keeps the folders (and the login name in them) off the wire.
+enum class SentFileName
+{
+    Path,
+    Name,
+};
+
 /// How one HTTP exchange is carried out. The program uses the defaults but for the body limit,
 /// which its build sets; tests shorten the time-outs and the reply limit and trust their own
 /// certificate authority.
@@ -34,6 +42,8 @@ struct TransferOptions
     /// refuses a larger one anyway, so a longer body fails as FailureKind::TooLarge before any
     /// connection is made. 0: no limit.
     std::uint64_t bodyLimitBytes = 0;
+    /// The filename parameter of each file part (FormUpload::sentFileName).
+    SentFileName sentFileName = SentFileName::Path;
     /// Where the exchange tells how far the body has gone and learns that it is to end;
     /// nullptr when nobody watches. It must outlive the exchange.
     UploadProgress *progress = nullptr;

@@ -86,6 +86,224 @@ Der Bericht enthält nur technische Angaben zur Laufzeitumgebung und interne Det
         <source>Cancelled; the report may already have arrived</source>
         <translation>Abgebrochen; der Bericht ist womöglich schon angekommen</translation>
     </message>
+    <message>
+        <source>Details…</source>
+        <translation>Details…</translation>
+    </message>
+    <message>
+        <source>Report details</source>
+        <translation>Berichtdetails</translation>
+    </message>
+</context>
+<context>
+    <name>PrivacyLink</name>
+    <message>
+        <source>Privacy policy</source>
+        <translation>Datenschutzerklärung</translation>
+    </message>
+</context>
+<context>
+    <name>ReportDetails</name>
+    <message>
+        <source>Text fields sent:</source>
+        <translation>Gesendete Textfelder:</translation>
+    </message>
+    <message>
+        <source>Report file sent:</source>
+        <translation>Gesendete Berichtsdatei:</translation>
+    </message>
+    <message>
+        <source>Field: %1</source>
+        <translation>Feld: %1</translation>
+    </message>
+    <message>
+        <source>File name: %1</source>
+        <translation>Dateiname: %1</translation>
+    </message>
+    <message>
+        <source>Size: %1 bytes</source>
+        <translation>Größe: %1 Byte</translation>
+    </message>
+    <message>
+        <source>What the report says:</source>
+        <translation>Was der Bericht enthält:</translation>
+    </message>
+    <message>
+        <source>The file is not a minidump.</source>
+        <translation>Die Datei ist kein Minidump.</translation>
+    </message>
+    <message>
+        <source>Written: %1</source>
+        <translation>Erstellt: %1</translation>
+    </message>
+    <message>
+        <source>Operating system: %1</source>
+        <translation>Betriebssystem: %1</translation>
+    </message>
+    <message>
+        <source>Processor: %1</source>
+        <translation>Prozessor: %1</translation>
+    </message>
+    <message>
+        <source>Processors: %1</source>
+        <translation>Prozessoren: %1</translation>
+    </message>
+    <message>
+        <source>Exception: %1</source>
+        <translation>Ausnahme: %1</translation>
+    </message>
+    <message>
+        <source>Address: %1</source>
+        <translation>Adresse: %1</translation>
+    </message>
+    <message>
+        <source>Crashing thread: %1</source>
+        <translation>Absturz im Thread: %1</translation>
+    </message>
+    <message>
+        <source>Module: %1</source>
+        <translation>Modul: %1</translation>
+    </message>
+    <message>
+        <source>Module: %1, version %2</source>
+        <translation>Modul: %1, Version %2</translation>
+    </message>
+    <message>
+        <source>Threads: %1</source>
+        <translation>Threads: %1</translation>
+    </message>
+    <message>
+        <source>Modules: %1</source>
+        <translation>Module: %1</translation>
+    </message>
+    <message>
+        <source>Not read: %1</source>
+        <translation>Nicht gelesen: %1</translation>
+    </message>
+    <message>
+        <source>access violation</source>
+        <translation>Zugriffsverletzung</translation>
+    </message>
+    <message>
+        <source>in-page error</source>
+        <translation>Fehler beim Einlesen einer Seite</translation>
+    </message>
+    <message>
+        <source>invalid handle</source>
+        <translation>ungültiges Handle</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>kein Speicher mehr frei</translation>
+    </message>
+    <message>
+        <source>illegal instruction</source>
+        <translation>unzulässiger Befehl</translation>
+    </message>
+    <message>
+        <source>noncontinuable exception</source>
+        <translation>nicht fortsetzbare Ausnahme</translation>
+    </message>
+    <message>
+        <source>invalid disposition</source>
+        <translation>ungültige Ausnahmebehandlung</translation>
+    </message>
+    <message>
+        <source>array bounds exceeded</source>
+        <translation>Feldgrenzen überschritten</translation>
+    </message>
+    <message>
+        <source>floating-point denormal operand</source>
+        <translation>denormalisierter Gleitkommaoperand</translation>
+    </message>
+    <message>
+        <source>floating-point divide by zero</source>
+        <translation>Gleitkommadivision durch null</translation>
+    </message>
+    <message>
+        <source>floating-point inexact result</source>
+        <translation>ungenaues Gleitkommaergebnis</translation>
+    </message>
+    <message>
+        <source>floating-point invalid operation</source>
+        <translation>ungültige Gleitkommaoperation</translation>
+    </message>
+    <message>
+        <source>floating-point overflow</source>
+        <translation>Gleitkommaüberlauf</translation>
+    </message>
+    <message>
+        <source>floating-point stack check</source>
+        <translation>Gleitkomma-Stapelfehler</translation>
+    </message>
+    <message>
+        <source>floating-point underflow</source>
+        <translation>Gleitkommaunterlauf</translation>
+    </message>
+    <message>
+        <source>integer divide by zero</source>
+        <translation>Ganzzahldivision durch null</translation>
+    </message>
+    <message>
+        <source>integer overflow</source>
+        <translation>Ganzzahlüberlauf</translation>
+    </message>
+    <message>
+        <source>privileged instruction</source>
+        <translation>privilegierter Befehl</translation>
+    </message>
+    <message>
+        <source>stack overflow</source>
+        <translation>Stapelüberlauf</translation>
+    </message>
+    <message>
+        <source>DLL not found</source>
+        <translation>DLL nicht gefunden</translation>
+    </message>
+    <message>
+        <source>DLL initialization failed</source>
+        <translation>DLL-Initialisierung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Ctrl+C exit</source>
+        <translation>Beenden mit Strg+C</translation>
+    </message>
+    <message>
+        <source>heap corruption</source>
+        <translation>beschädigter Heap</translation>
+    </message>
+    <message>
+        <source>fast fail (stack buffer overrun)</source>
+        <translation>Schnellabbruch (Stapelpufferüberlauf)</translation>
+    </message>
+    <message>
+        <source>assertion failure</source>
+        <translation>fehlgeschlagene Zusicherung</translation>
+    </message>
+    <message>
+        <source>fail-fast exception</source>
+        <translation>Schnellabbruch-Ausnahme</translation>
+    </message>
+    <message>
+        <source>datatype misalignment</source>
+        <translation>falsch ausgerichteter Datentyp</translation>
+    </message>
+    <message>
+        <source>breakpoint</source>
+        <translation>Haltepunkt</translation>
+    </message>
+    <message>
+        <source>single step</source>
+        <translation>Einzelschritt</translation>
+    </message>
+    <message>
+        <source>fatal application exit (abort)</source>
+        <translation>schwerwiegendes Programmende (abort)</translation>
+    </message>
+    <message>
+        <source>C++ exception</source>
+        <translation>C++-Ausnahme</translation>
+    </message>
 </context>
 <context>
     <name>PendingReportsWindow</name>

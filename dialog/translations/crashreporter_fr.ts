@@ -86,6 +86,224 @@ Le rapport contient uniquement des informations techniques sur l&apos;environnem
         <source>Cancelled; the report may already have arrived</source>
         <translation>Annulé ; le rapport est peut-être déjà arrivé</translation>
     </message>
+    <message>
+        <source>Details…</source>
+        <translation>Détails…</translation>
+    </message>
+    <message>
+        <source>Report details</source>
+        <translation>Détails du rapport</translation>
+    </message>
+</context>
+<context>
+    <name>PrivacyLink</name>
+    <message>
+        <source>Privacy policy</source>
+        <translation>Politique de confidentialité</translation>
+    </message>
+</context>
+<context>
+    <name>ReportDetails</name>
+    <message>
+        <source>Text fields sent:</source>
+        <translation>Champs de texte envoyés :</translation>
+    </message>
+    <message>
+        <source>Report file sent:</source>
+        <translation>Fichier de rapport envoyé :</translation>
+    </message>
+    <message>
+        <source>Field: %1</source>
+        <translation>Champ : %1</translation>
+    </message>
+    <message>
+        <source>File name: %1</source>
+        <translation>Nom du fichier : %1</translation>
+    </message>
+    <message>
+        <source>Size: %1 bytes</source>
+        <translation>Taille : %1 octets</translation>
+    </message>
+    <message>
+        <source>What the report says:</source>
+        <translation>Ce que dit le rapport :</translation>
+    </message>
+    <message>
+        <source>The file is not a minidump.</source>
+        <translation>Le fichier n&apos;est pas un minidump.</translation>
+    </message>
+    <message>
+        <source>Written: %1</source>
+        <translation>Écrit : %1</translation>
+    </message>
+    <message>
+        <source>Operating system: %1</source>
+        <translation>Système d&apos;exploitation : %1</translation>
+    </message>
+    <message>
+        <source>Processor: %1</source>
+        <translation>Processeur : %1</translation>
+    </message>
+    <message>
+        <source>Processors: %1</source>
+        <translation>Processeurs : %1</translation>
+    </message>
+    <message>
+        <source>Exception: %1</source>
+        <translation>Exception : %1</translation>
+    </message>
+    <message>
+        <source>Address: %1</source>
+        <translation>Adresse : %1</translation>
+    </message>
+    <message>
+        <source>Crashing thread: %1</source>
+        <translation>Thread de l&apos;erreur : %1</translation>
+    </message>
+    <message>
+        <source>Module: %1</source>
+        <translation>Module : %1</translation>
+    </message>
+    <message>
+        <source>Module: %1, version %2</source>
+        <translation>Module : %1, version %2</translation>
+    </message>
+    <message>
+        <source>Threads: %1</source>
+        <translation>Threads : %1</translation>
+    </message>
+    <message>
+        <source>Modules: %1</source>
+        <translation>Modules : %1</translation>
+    </message>
+    <message>
+        <source>Not read: %1</source>
+        <translation>Non lu : %1</translation>
+    </message>
+    <message>
+        <source>access violation</source>
+        <translation>violation d&apos;accès</translation>
+    </message>
+    <message>
+        <source>in-page error</source>
+        <translation>erreur de lecture de page</translation>
+    </message>
+    <message>
+        <source>invalid handle</source>
+        <translation>handle non valide</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>mémoire insuffisante</translation>
+    </message>
+    <message>
+        <source>illegal instruction</source>
+        <translation>instruction illégale</translation>
+    </message>
+    <message>
+        <source>noncontinuable exception</source>
+        <translation>exception non continuable</translation>
+    </message>
+    <message>
+        <source>invalid disposition</source>
+        <translation>disposition non valide</translation>
+    </message>
+    <message>
+        <source>array bounds exceeded</source>
+        <translation>dépassement des limites d&apos;un tableau</translation>
+    </message>
+    <message>
+        <source>floating-point denormal operand</source>
+        <translation>opérande à virgule flottante dénormalisé</translation>
+    </message>
+    <message>
+        <source>floating-point divide by zero</source>
+        <translation>division à virgule flottante par zéro</translation>
+    </message>
+    <message>
+        <source>floating-point inexact result</source>
+        <translation>résultat à virgule flottante inexact</translation>
+    </message>
+    <message>
+        <source>floating-point invalid operation</source>
+        <translation>opération à virgule flottante non valide</translation>
+    </message>
+    <message>
+        <source>floating-point overflow</source>
+        <translation>dépassement de capacité à virgule flottante</translation>
+    </message>
+    <message>
+        <source>floating-point stack check</source>
+        <translation>erreur de pile à virgule flottante</translation>
+    </message>
+    <message>
+        <source>floating-point underflow</source>
+        <translation>soupassement à virgule flottante</translation>
+    </message>
+    <message>
+        <source>integer divide by zero</source>
+        <translation>division entière par zéro</translation>
+    </message>
+    <message>
+        <source>integer overflow</source>
+        <translation>dépassement de capacité d&apos;entier</translation>
+    </message>
+    <message>
+        <source>privileged instruction</source>
+        <translation>instruction privilégiée</translation>
+    </message>
+    <message>
+        <source>stack overflow</source>
+        <translation>dépassement de pile</translation>
+    </message>
+    <message>
+        <source>DLL not found</source>
+        <translation>DLL introuvable</translation>
+    </message>
+    <message>
+        <source>DLL initialization failed</source>
+        <translation>échec de l&apos;initialisation d&apos;une DLL</translation>
+    </message>
+    <message>
+        <source>Ctrl+C exit</source>
+        <translation>arrêt par Ctrl+C</translation>
+    </message>
+    <message>
+        <source>heap corruption</source>
+        <translation>corruption du tas</translation>
+    </message>
+    <message>
+        <source>fast fail (stack buffer overrun)</source>
+        <translation>arrêt immédiat (dépassement de tampon de pile)</translation>
+    </message>
+    <message>
+        <source>assertion failure</source>
+        <translation>échec d&apos;assertion</translation>
+    </message>
+    <message>
+        <source>fail-fast exception</source>
+        <translation>exception d&apos;arrêt immédiat</translation>
+    </message>
+    <message>
+        <source>datatype misalignment</source>
+        <translation>mauvais alignement de type de données</translation>
+    </message>
+    <message>
+        <source>breakpoint</source>
+        <translation>point d&apos;arrêt</translation>
+    </message>
+    <message>
+        <source>single step</source>
+        <translation>pas à pas</translation>
+    </message>
+    <message>
+        <source>fatal application exit (abort)</source>
+        <translation>arrêt fatal de l&apos;application (abort)</translation>
+    </message>
+    <message>
+        <source>C++ exception</source>
+        <translation>exception C++</translation>
+    </message>
 </context>
 <context>
     <name>PendingReportsWindow</name>

@@ -8,6 +8,7 @@
 // Windows itself.
 #include "FileHandle.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -33,6 +34,10 @@ FileHandle openRegularFile(const std::u16string &path, bool text, std::string *w
 /// file is created. Temporary files left by processes that died are removed on the way.
 /// True when the file holds text afterwards.
 [[nodiscard]] bool writeTextFile(const std::u16string &path, const std::string &text);
+
+/// Where the last component of path starts: after its last separator, 0 when it has none.
+/// POSIX separates with '/'; Windows with '/' and '\\', and a drive's ':' ends its prefix.
+std::size_t fileNameStart(const std::u16string &path);
 
 /// This process's number.
 unsigned long processId();

@@ -90,10 +90,13 @@ QJsonObject stateOf(QWidget *dialog)
         if (auto *label = dialog->findChild<QLabel *>(QLatin1String(name)))
             texts.insert(QLatin1String(name), label->text());
     }
-    for (const char *name : {"uploadButton", "pushButtonClose"}) {
+    for (const char *name : {"uploadButton", "pushButtonClose", "detailsButton"}) {
         if (auto *button = dialog->findChild<QPushButton *>(QLatin1String(name)))
             texts.insert(QLatin1String(name), button->text());
     }
+    // A link's text is its markup; its name is what the user reads.
+    if (auto *link = dialog->findChild<QLabel *>(QStringLiteral("privacyLink")))
+        texts.insert(QStringLiteral("privacyLink"), link->accessibleName());
     QJsonObject enabled;
     for (const char *name :
          {"uploadButton", "lineEdit", "lineEditEmail", "descriptionTextEdit", "pushButtonClose"}) {

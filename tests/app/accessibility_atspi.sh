@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Runs a check of the program over AT-SPI (check_accessibility.py, the crash dialog, or
-# check_pending_accessibility.py, the pending window) on a display and a session bus of its own,
-# which start the accessibility bus (at-spi2-core) on first use, as a desktop session does for
-# Orca.
+# Runs a check of the program over AT-SPI (check_accessibility.py, the crash dialog,
+# check_details.py, its Details window, or check_pending_accessibility.py, the pending window)
+# on a display and a session bus of its own, which start the accessibility bus (at-spi2-core)
+# on first use, as a desktop session does for Orca.
 #
-#   accessibility_atspi.sh CHECK.py CRASHREPORTER ARGUMENT...
+#   accessibility_atspi.sh CHECK.py ARGUMENT...
 set -euo pipefail
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT

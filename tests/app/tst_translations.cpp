@@ -23,6 +23,8 @@ struct DialogTexts
     QString close;
     QString boxTitle;
     QString failure;
+    QString details; ///< with CRASHREPORTER_SHOW_DETAILS
+    QString privacy; ///< with CRASHREPORTER_PRIVACY_URL
 };
 
 const DialogTexts sourceTexts{
@@ -47,6 +49,8 @@ const DialogTexts sourceTexts{
     QStringLiteral("Report upload"),
     QStringLiteral(
         "The server seems to be down. Please send the report to " CRASHREPORTER_SUPPORT_EMAIL "."),
+    QStringLiteral("Details…"),
+    QStringLiteral("Privacy policy"),
 };
 
 const DialogTexts germanTexts{
@@ -72,6 +76,8 @@ const DialogTexts germanTexts{
     QStringLiteral("Hochladen des Berichts"),
     QStringLiteral("Der Server scheint nicht erreichbar zu sein. Bitte senden Sie den Bericht "
                    "an " CRASHREPORTER_SUPPORT_EMAIL "."),
+    QStringLiteral("Details…"),
+    QStringLiteral("Datenschutzerklärung"),
 };
 
 // French puts a no-break space before a colon or a semicolon.
@@ -100,6 +106,8 @@ const DialogTexts frenchTexts{
     QStringLiteral("Envoi du rapport"),
     QStringLiteral("Le serveur semble indisponible. Veuillez envoyer le rapport "
                    "à " CRASHREPORTER_SUPPORT_EMAIL "."),
+    QStringLiteral("Détails…"),
+    QStringLiteral("Politique de confidentialité"),
 };
 
 QStringList builtCatalogues()
@@ -177,6 +185,11 @@ private slots:
         QCOMPARE(texts.value("label_3").toString(), expected->prompt);
         QCOMPARE(texts.value("uploadButton").toString(), expected->upload);
         QCOMPARE(texts.value("pushButtonClose").toString(), expected->close);
+        // What a build's settings add, and nothing where they are off.
+        QCOMPARE(texts.value("detailsButton").toString(),
+                 CRASHREPORTER_SHOW_DETAILS ? expected->details : QString());
+        QCOMPARE(texts.value("privacyLink").toString(),
+                 *CRASHREPORTER_PRIVACY_URL ? expected->privacy : QString());
         QCOMPARE(run.boxTitles, QStringList{expected->boxTitle});
         QCOMPARE(run.boxes, QStringList{expected->failure});
         // What comes from the command line stays as given.

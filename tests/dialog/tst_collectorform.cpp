@@ -3,7 +3,9 @@
 // CTest builds it once for each): a scripted server checks the request against that
 // collector's documented contract and answers as its documentation shows, and the box and
 // standard error then name the report's id. The contracts are written here from each
-// collector's documentation, not from the dialog's table.
+// collector's documentation, not from the dialog's table. Built once more for this build's
+// collector with the opposite CRASHREPORTER_SEND_FILE_NAME, the report part's file name is
+// checked at both values.
 #include "BuildSettings.h"
 #include "DialogLanguage.h"
 #include "MessageBoxCloser.h"
@@ -20,6 +22,7 @@
 #include <StandardErrorCapture.h>
 #endif
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -254,9 +257,12 @@ private:
         return requests.size() == 1 ? formOf(requests.front()) : Form();
     }
 
+    // The whole path, or with CRASHREPORTER_SEND_FILE_NAME=name the file's own name.
     static void checkFilePart(const Part &part, const QString &path, const std::string &bytes)
     {
-        QCOMPARE(dispositionParameter(part, "filename"), path.toStdString());
+        QCOMPARE(
+            dispositionParameter(part, "filename"),
+            (CRASHREPORTER_SEND_FILE_NAME_ONLY ? QFileInfo(path).fileName() : path).toStdString());
         QVERIFY2(part.headers.find("Content-Type: application/octet-stream") != std::string::npos,
                  part.headers.c_str());
         QVERIFY(part.content == bytes);

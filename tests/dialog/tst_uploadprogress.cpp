@@ -573,7 +573,12 @@ private slots:
         QTest::keyClick(description, Qt::Key_Tab);
         QCOMPARE(reporter->focusWidget(), cancel);
         QTest::keyClick(cancel, Qt::Key_Tab);
-        QCOMPARE(reporter->focusWidget(), close);
+        // The privacy link and Details, where the build shows them, stand before Close.
+        QWidget *next = close;
+        for (const char *name : {"detailsButton", "privacyLink"})
+            if (QWidget *shown = reporter->findChild<QWidget *>(QLatin1String(name)))
+                next = shown;
+        QCOMPARE(reporter->focusWidget(), next);
         QVERIFY(uploadRunning(*reporter));
     }
 

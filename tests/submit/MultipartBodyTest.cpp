@@ -462,6 +462,55 @@ TEST(ReadWholeFileFailure, ShortReadIsNotWhole)
 }
 #endif
 
+struct SentNameCase : testTable::Row
+{
+    std::u16string path;
+    SentFileName sent;
+    std::u16string expected;
+};
+
+class SentFileNameTable : public testing::TestWithParam<SentNameCase>
+{
+};
+
+TEST_P(SentFileNameTable, KeepsThePathOrItsLastComponent)
+{
+    const SentNameCase &row = GetParam();
+    EXPECT_EQ(FormUpload::sentFileName(row.path, row.sent), row.expected);
+}
+
+// clang-format off
+const SentNameCase sentNameCases[] = {
+    SentNameCase{"pathAsGiven",         u"/home/jane/.cache/r/a.dmp", SentFileName::Path, u"/home/jane/.cache/r/a.dmp"},
+    SentNameCase{"nameAfterLastSlash",  u"/home/jane/.cache/r/a.dmp", SentFileName::Name, u"a.dmp"},
+    SentNameCase{"nameWithoutFolder",   u"a.dmp",                     SentFileName::Name, u"a.dmp"},
+    SentNameCase{"slashAtTheEnd",       u"/home/jane/",               SentFileName::Name, u""},
+#ifdef _WIN32
+    SentNameCase{"backslashes",         u"C:\\Users\\jane\\r\\a.dmp",  SentFileName::Name, u"a.dmp"},
+    SentNameCase{"mixedSeparators",     u"C:\\Users\\jane/r\\a.dmp",    SentFileName::Name, u"a.dmp"},
+    SentNameCase{"driveRelative",       u"C:a.dmp",                   SentFileName::Name, u"a.dmp"},
+#else
+    SentNameCase{"backslashIsAName",    u"/r/x\\a.dmp",               SentFileName::Name, u"x\\a.dmp"},
+#endif
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Table, SentFileNameTable, testing::ValuesIn(sentNameCases),
+                         testTable::ByLabel());
+
+// The name alone goes into the part's head; the content is still read from the whole path.
+TEST(EncodeFilePart, NameAloneStillReadsTheFileAtItsPath)
+{
+    TemporaryDirectory dir;
+    const std::string path = dir.file("report.dmp");
+    writeFile(path, "MDMP");
+    std::string body;
+    ASSERT_TRUE(FormUpload::encodeFilePart(
+        u"f", u16(path), body, FormUpload::sentFileName(u16(path), SentFileName::Name)));
+    EXPECT_EQ(body,
+              disposition + "f\"; filename=\"report.dmp\"\r\n" + octetStream + "\r\nMDMP\r\n");
+}
+
 TEST(ReadWholeFileFailure, FourGibibytesOrMore)
 {
     TemporaryDirectory dir;
