@@ -9,6 +9,7 @@ reads it) and its focus followed while X11 Tab presses walk the window.
 The list and every button and check box carry a name, and Tab visits them in reading order."""
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
@@ -16,7 +17,11 @@ import tempfile
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_accessibility import check, descendants, failures, find_dialog, focused, wait_for  # noqa: E402
+from atspi_tree import check, descendants, find_window, report_failures, wait_for  # noqa: E402
+from check_accessibility import focused  # noqa: E402
+
+# The build's title, as the crash dialog's check takes it.
+TITLE = os.environ.get("CRASHREPORTER_DIALOG_TITLE", "Orvane crash reporter")
 
 NAMES = ["Pending crash reports", "Always send pending reports without asking",
          "Delete the selected report", "Send the pending reports",
@@ -48,7 +53,7 @@ def main():
                                     "en"], env=environment, cwd=work)
         try:
             window = wait_for("the pending window",
-                              lambda: find_dialog("Orvane crash reporter"))
+                              lambda: find_window(TITLE))
             wait_for("its buttons", lambda: named(window, NAMES[-1]))
             nodes = [named(window, name) for name in NAMES]
             for name, node in zip(NAMES, nodes):
@@ -58,7 +63,7 @@ def main():
             check(nodes[3].getRole() == pyatspi.ROLE_PUSH_BUTTON, "Send is no button")
             check(nodes[1].getRole() == pyatspi.ROLE_CHECK_BOX, "the choice is no check box")
             xwindow = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                      "^Orvane crash reporter$"], check=True,
+                                      "^%s$" % re.escape(TITLE)], check=True,
                                      capture_output=True, text=True).stdout.split()[0]
             subprocess.run(["xdotool", "windowfocus", "--sync", xwindow], check=True)
             wait_for("the focus on the list", lambda: True if holds_focus(nodes[0]) else None, 10)
@@ -75,11 +80,7 @@ def main():
 
 
 def report():
-    if failures:
-        for failure in failures:
-            print("FAIL:", failure)
-        sys.exit(1)
-    print("PASS: the pending window's names and focus order")
+    report_failures("the pending window's names and focus order")
 
 
 if __name__ == "__main__":
