@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view crlf = "\r\n";
 
 /// Appends "--" and the boundary, noting where it starts so the boundary can be replaced later.
-void appendDelimiter(std::string &body, const std::string &boundary,
+void appendDelimiter(BodyBuffer &body, const std::string &boundary,
                      std::vector<std::size_t> *delimiters)
 {
     if (delimiters)
@@ -23,6 +23,48 @@ void appendDelimiter(std::string &body, const std::string &boundary,
     body += "--";
     body += boundary;
 }
+
+/// Where the bytes of a file part lie in the body: [begin, end).
+struct Span
+{
+    std::size_t begin;
+    std::size_t end;
+};
+
+/// Looks for one boundary in the pieces of a file as they are read, each piece together with
+/// the bytes before it that a boundary across the piece edge would start in.
+class PieceSearch
+{
+public:
+    explicit PieceSearch(const std::string &boundary)
+        : boundary_(boundary), searcher_(boundary_.begin(), boundary_.end())
+    {}
+
+    void operator()(std::string_view readSoFar, std::size_t fresh)
+    {
+        if (found_)
+            return;
+        const std::size_t back = std::min(readSoFar.size(), fresh + boundary_.size() - 1);
+        const auto end = readSoFar.end();
+        found_ = std::search(end - static_cast<std::ptrdiff_t>(back), end, searcher_) != end;
+    }
+
+    bool found() const { return found_; }
+
+private:
+    const std::string &boundary_;
+    std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher_;
+    bool found_ = false;
+};
+
+/// What the encoder notes for the boundary search when it is given a first boundary: where the
+/// delimiters start, where each file's bytes lie, and whether the first boundary occurs in them.
+struct BoundaryNotes
+{
+    std::vector<std::size_t> delimiters;
+    std::vector<Span> files;
+    PieceSearch inFiles;
+};
 
 /// The bytes of a Content-Disposition parameter value with the three bytes that would end the
 /// quoted value or the header line percent-escaped.
@@ -43,14 +85,37 @@ std::string escapedParameter(const std::string &bytes)
     return out;
 }
 
-bool encodeRecordingDelimiters(const FormMap &textFields, const FormMap &fileFields,
-                               const std::u16string &boundary, std::string &body,
-                               std::vector<std::size_t> *delimiters)
+/// encodeFilePart, noting where the file's bytes lie and searching them as they are read.
+bool appendFilePart(const std::u16string &name, const std::u16string &path, BodyBuffer &body,
+                    BoundaryNotes *notes)
 {
-    const std::string b = FormUpload::toUtf8Bytes(boundary);
+    const std::string n = FormUpload::toUtf8Bytes(name);
+    const std::string p = FormUpload::toUtf8Bytes(path);
+    if (n.empty() || p.empty())
+        return false;
+    body += "Content-Disposition: form-data; name=\"";
+    body += escapedParameter(n);
+    // Fixed by design: the whole path, not its last component (docs/design-choices.md).
+    body += "\"; filename=\"";
+    body += escapedParameter(p);
+    body += "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+    const std::size_t begin = body.size();
+    if (!appendFileContents(path, body, nullptr,
+                            notes ? PieceCheck(std::ref(notes->inFiles)) : PieceCheck()))
+        return false;
+    if (notes)
+        notes->files.push_back({begin, body.size()});
+    body += crlf;
+    return true;
+}
+
+bool encodeNoting(const FormMap &textFields, const FormMap &fileFields, const std::string &b,
+                  BodyBuffer &body, BoundaryNotes *notes)
+{
     if (b.empty())
         return false;
-    body.clear();
+    body.truncate(0);
+    std::vector<std::size_t> *const delimiters = notes ? &notes->delimiters : nullptr;
     for (const auto &[name, value] : textFields) {
         appendDelimiter(body, b, delimiters);
         body += crlf;
@@ -63,7 +128,7 @@ bool encodeRecordingDelimiters(const FormMap &textFields, const FormMap &fileFie
     for (const auto &[name, path] : fileFields) {
         appendDelimiter(body, b, delimiters);
         body += crlf;
-        if (!FormUpload::encodeFilePart(name, path, body))
+        if (!appendFilePart(name, path, body, notes))
             return false;
     }
     appendDelimiter(body, b, delimiters);
@@ -71,18 +136,29 @@ bool encodeRecordingDelimiters(const FormMap &textFields, const FormMap &fileFie
     return true;
 }
 
-/// True when the boundary occurs in body anywhere but right after a recorded "--". The
-/// search skips ahead by the boundary's length where it can, so a dump full of hyphens (the
-/// boundary's first 27 bytes) does not make it compare at every byte.
-bool occursInContent(const std::string &body, const std::string &boundary,
-                     const std::vector<std::size_t> &delimiters)
+/// True when the boundary occurs in body anywhere but right after a recorded "--" or inside
+/// the skipped spans (in order, each already searched). A boundary cannot cross a span's edge:
+/// a file's bytes sit between line ends, and a boundary holds no CR or LF. The search skips
+/// ahead by the boundary's length where it can, so a dump full of hyphens (the boundary's first
+/// 27 bytes) does not make it compare at every byte.
+bool occursInContent(std::string_view body, const std::string &boundary,
+                     const std::vector<std::size_t> &delimiters,
+                     const std::vector<Span> &skipped = {})
 {
     const std::boyer_moore_horspool_searcher searcher(boundary.begin(), boundary.end());
-    for (auto at = std::search(body.begin(), body.end(), searcher); at != body.end();
-         at = std::search(at + 1, body.end(), searcher)) {
-        const auto offset = static_cast<std::size_t>(at - body.begin());
-        if (offset < 2 || !std::binary_search(delimiters.begin(), delimiters.end(), offset - 2))
-            return true;
+    std::size_t from = 0;
+    for (std::size_t span = 0; span <= skipped.size(); ++span) {
+        const std::size_t to = span < skipped.size() ? skipped[span].begin : body.size();
+        const auto begin = body.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto end = body.begin() + static_cast<std::ptrdiff_t>(to);
+        for (auto at = std::search(begin, end, searcher); at != end;
+             at = std::search(at + 1, end, searcher)) {
+            const auto offset = static_cast<std::size_t>(at - body.begin());
+            if (offset < 2 || !std::binary_search(delimiters.begin(), delimiters.end(), offset - 2))
+                return true;
+        }
+        if (span < skipped.size())
+            from = skipped[span].end;
     }
     return false;
 }
@@ -116,51 +192,44 @@ std::u16string FormUpload::contentTypeLine(const std::u16string &boundary)
 }
 
 bool FormUpload::encodeBody(const FormMap &textFields, const FormMap &fileFields,
-                            const std::u16string &boundary, std::string &body)
+                            const std::u16string &boundary, BodyBuffer &body)
 {
-    return encodeRecordingDelimiters(textFields, fileFields, boundary, body, nullptr);
+    return encodeNoting(textFields, fileFields, toUtf8Bytes(boundary), body, nullptr);
 }
 
 bool FormUpload::encodeWithUniqueBoundary(const FormMap &textFields, const FormMap &fileFields,
-                                          std::u16string &boundary, std::string &body)
+                                          std::u16string &boundary, BodyBuffer &body)
 {
-    std::vector<std::size_t> delimiters;
     std::u16string candidate = newBoundary();
-    if (!encodeRecordingDelimiters(textFields, fileFields, candidate, body, &delimiters))
+    const std::string first = toUtf8Bytes(candidate);
+    BoundaryNotes notes{{}, {}, PieceSearch(first)};
+    if (!encodeNoting(textFields, fileFields, first, body, &notes))
         return false;
+    // The files' bytes were searched for the first boundary as they came in; the rest of the
+    // body is a few hundred bytes.
+    bool occurs =
+        notes.inFiles.found() || occursInContent(body.view(), first, notes.delimiters, notes.files);
     // Each boundary is a distinct 43-byte text, so only finitely many can occur in the body.
-    while (occursInContent(body, toUtf8Bytes(candidate), delimiters)) {
+    while (occurs) {
         candidate = newBoundary();
         const std::string b = toUtf8Bytes(candidate);
-        for (const std::size_t at : delimiters)
-            std::copy(b.begin(), b.end(), body.begin() + static_cast<std::ptrdiff_t>(at + 2));
+        for (const std::size_t at : notes.delimiters)
+            std::copy(b.begin(), b.end(), body.data() + at + 2);
+        occurs = occursInContent(body.view(), b, notes.delimiters);
     }
     boundary = std::move(candidate);
     return true;
 }
 
 bool FormUpload::encodeFilePart(const std::u16string &name, const std::u16string &path,
-                                std::string &body)
+                                BodyBuffer &body)
 {
-    const std::string n = toUtf8Bytes(name);
-    const std::string p = toUtf8Bytes(path);
-    if (n.empty() || p.empty())
-        return false;
-    body += "Content-Disposition: form-data; name=\"";
-    body += escapedParameter(n);
-    // Fixed by design: the whole path, not its last component (docs/design-choices.md).
-    body += "\"; filename=\"";
-    body += escapedParameter(p);
-    body += "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
-    if (!appendFileContents(path, body))
-        return false;
-    body += crlf;
-    return true;
+    return appendFilePart(name, path, body, nullptr);
 }
 
-bool FormUpload::readWholeFile(const std::u16string &path, std::string &buffer)
+bool FormUpload::readWholeFile(const std::u16string &path, BodyBuffer &buffer)
 {
-    buffer.clear();
+    buffer.truncate(0);
     return appendFileContents(path, buffer);
 }
 

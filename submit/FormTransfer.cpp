@@ -72,7 +72,7 @@ std::string whyUnreadable(const FormMap &fileFields)
 {
     for (const auto &[name, path] : fileFields) {
         std::string why;
-        std::string scratch;
+        BodyBuffer scratch;
         if (!appendFileContents(path, scratch, &why))
             return utf16ToUtf8(path) + ": " + why;
     }
@@ -82,7 +82,7 @@ std::string whyUnreadable(const FormMap &fileFields)
 /// transmitRequest, with the body's encoding line when it is compressed (else nullptr).
 [[nodiscard]] bool transmit(const std::u16string &url, const std::u16string &verb,
                             const std::u16string &headerLine, const char *encodingLine,
-                            const std::string &body, std::u16string *reply, int *status,
+                            std::string_view body, std::u16string *reply, int *status,
                             const TransferOptions &options, UploadFailure *failure)
 {
     if (status)
@@ -164,21 +164,21 @@ bool FormUpload::postForm(const std::u16string &url, const FormMap &textFields,
         return failWith(failure, FailureKind::BadForm, "a text field name cannot be sent");
     return failingOnOutOfMemory(failure, [&] {
         std::u16string boundary;
-        std::string body;
+        BodyBuffer body;
         if (!encodeWithUniqueBoundary(textFields, fileFields, boundary, body))
             return failWith(failure, FailureKind::UnreadableFile, whyUnreadable(fileFields));
 #if CRASHREPORTER_GZIP_UPLOAD
         // Only the compressed copy is held while it goes out.
-        if (compressionPays(body)) {
+        if (compressionPays(body.view())) {
             if (!gzipCompress(body))
                 return failWith(failure, FailureKind::Exchange,
                                 "libdeflate cannot compress the body");
-            return transmit(url, u"POST", contentTypeLine(boundary), gzipEncodingLine, body, reply,
-                            status, options, failure);
+            return transmit(url, u"POST", contentTypeLine(boundary), gzipEncodingLine, body.view(),
+                            reply, status, options, failure);
         }
 #endif
-        return transmitRequest(url, u"POST", contentTypeLine(boundary), body, reply, status,
-                               options, failure);
+        return transmit(url, u"POST", contentTypeLine(boundary), nullptr, body.view(), reply,
+                        status, options, failure);
     });
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "BodyBuffer.h"
 #include "FormMap.h"
 #include "TransferOptions.h"
 #include "UploadFailure.h"
@@ -68,15 +69,16 @@ public:
     /// body then ends with that part's incomplete head, without closing delimiter). The boundary
     /// is not searched for in the content; encodeWithUniqueBoundary does that.
     [[nodiscard]] static bool encodeBody(const FormMap &textFields, const FormMap &fileFields,
-                                         const std::u16string &boundary, std::string &body);
+                                         const std::u16string &boundary, BodyBuffer &body);
 
     /// Draws a boundary with newBoundary and encodes the body as encodeBody does; while the
     /// boundary occurs anywhere but in the delimiter lines, draws the next one and rewrites the
-    /// delimiters in place (no second read, no second copy of the body). On success boundary
-    /// holds the one used. False exactly when encodeBody would be.
+    /// delimiters in place (no second read, no second copy of the body). The files are searched
+    /// for the first boundary piece by piece as they are read, the rest afterwards. On success
+    /// boundary holds the one used. False exactly when encodeBody would be.
     [[nodiscard]] static bool encodeWithUniqueBoundary(const FormMap &textFields,
                                                        const FormMap &fileFields,
-                                                       std::u16string &boundary, std::string &body);
+                                                       std::u16string &boundary, BodyBuffer &body);
 
     /// Appends one file part after its opening delimiter: the Content-Disposition line (a
     /// quotation mark, CR or LF in name or path written as %22, %0D, %0A), the Content-Type
@@ -84,12 +86,12 @@ public:
     /// or path converts to no bytes; false with the three header lines appended when the file
     /// cannot be read whole or held in memory.
     [[nodiscard]] static bool encodeFilePart(const std::u16string &name, const std::u16string &path,
-                                             std::string &body);
+                                             BodyBuffer &body);
 
     /// Replaces buffer with the bytes of the file named by path. False when the file cannot be
     /// opened, its size cannot be taken or is 4 GiB or more, fewer bytes arrive than its size
     /// said, or the memory cannot be had; buffer is then unspecified.
-    [[nodiscard]] static bool readWholeFile(const std::u16string &path, std::string &buffer);
+    [[nodiscard]] static bool readWholeFile(const std::u16string &path, BodyBuffer &buffer);
 
     /// The UTF-8 bytes of text up to its first NUL unit; an unpaired surrogate becomes U+FFFD.
     static std::string toUtf8Bytes(const std::u16string &text);

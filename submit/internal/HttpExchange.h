@@ -16,7 +16,7 @@ struct HttpRequest
     const UrlParts &url;           ///< split; the scheme is "http" or "https"
     const std::string &verb;       ///< the method, "POST" for a form
     const std::string &headerLine; ///< one header line without its line end; empty adds none
-    const std::string &body;       ///< sent whole as the request's content
+    std::string_view body;         ///< sent whole as the request's content
     /// The body's Content-Encoding header line, for a compressed body; nullptr adds none.
     const char *encodingLine = nullptr;
 };

@@ -3,9 +3,9 @@
 
 // Every operating-system call of the submission library outside its HTTP client goes through
 // these operations; one source per platform implements them (PlatformPosix.cpp,
-// PlatformWindows.cpp). The only other files that include an OS header are those of the
-// WinINet client (WinInetExchange.cpp, WinInetUrlSplit.cpp), since that client is part of
-// Windows itself.
+// PlatformWindows.cpp); the memory for request bodies has a pair of its own (PlatformMemory.h).
+// The only other files that include an OS header are those of the WinINet client
+// (WinInetExchange.cpp, WinInetUrlSplit.cpp), since that client is part of Windows itself.
 #include "FileHandle.h"
 
 #include <cstdint>
