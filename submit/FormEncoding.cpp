@@ -2,6 +2,8 @@
 // The encoding half of FormUpload: field names, boundary, header line and the multipart body.
 #include "FileContents.h"
 #include "FormUpload.h"
+#include "PieceSearch.h"
+#include "StreamedBody.h"
 #include "Utf8Conversion.h"
 
 #include <algorithm>
@@ -31,32 +33,6 @@ struct Span
     std::size_t end;
 };
 
-/// Looks for one boundary in the pieces of a file as they are read, each piece together with
-/// the bytes before it that a boundary across the piece edge would start in.
-class PieceSearch
-{
-public:
-    explicit PieceSearch(const std::string &boundary)
-        : boundary_(boundary), searcher_(boundary_.begin(), boundary_.end())
-    {}
-
-    void operator()(std::string_view readSoFar, std::size_t fresh)
-    {
-        if (found_)
-            return;
-        const std::size_t back = std::min(readSoFar.size(), fresh + boundary_.size() - 1);
-        const auto end = readSoFar.end();
-        found_ = std::search(end - static_cast<std::ptrdiff_t>(back), end, searcher_) != end;
-    }
-
-    bool found() const { return found_; }
-
-private:
-    const std::string &boundary_;
-    std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher_;
-    bool found_ = false;
-};
-
 /// What the encoder notes for the boundary search when it is given a first boundary: where the
 /// delimiters start, where each file's bytes lie, and whether the first boundary occurs in them.
 struct BoundaryNotes
@@ -64,6 +40,10 @@ struct BoundaryNotes
     std::vector<std::size_t> delimiters;
     std::vector<Span> files;
     PieceSearch inFiles;
+    /// Where the files go instead of into the body, when they are read while it is sent; the
+    /// body is then its skeleton, and why says which file could not be opened.
+    StreamedBody *streamed = nullptr;
+    std::string why;
 };
 
 /// The bytes of a Content-Disposition parameter value with the three bytes that would end the
@@ -100,11 +80,18 @@ bool appendFilePart(const std::u16string &name, const std::u16string &path, Body
     body += escapedParameter(p);
     body += "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
     const std::size_t begin = body.size();
-    if (!appendFileContents(path, body, nullptr,
-                            notes ? PieceCheck(std::ref(notes->inFiles)) : PieceCheck()))
-        return false;
-    if (notes)
-        notes->files.push_back({begin, body.size()});
+    if (notes && notes->streamed) {
+        if (!notes->streamed->addFile(path, begin, &notes->why)) {
+            notes->why = p + ": " + notes->why;
+            return false;
+        }
+    } else {
+        if (!appendFileContents(path, body, nullptr,
+                                notes ? PieceCheck(std::ref(notes->inFiles)) : PieceCheck()))
+            return false;
+        if (notes)
+            notes->files.push_back({begin, body.size()});
+    }
     body += crlf;
     return true;
 }
@@ -163,7 +150,45 @@ bool occursInContent(std::string_view body, const std::string &boundary,
     return false;
 }
 
+/// Draws the boundaries after candidate while stillOccurs(boundary) says the last one drawn
+/// occurs in the content, rewriting the delimiters in place each time (no second copy of the
+/// body). Each boundary is a distinct 43-byte text, so only finitely many can occur.
+template <typename Occurs>
+void redrawWhile(bool occurs, std::u16string &candidate, BodyBuffer &body,
+                 const std::vector<std::size_t> &delimiters, Occurs stillOccurs)
+{
+    while (occurs) {
+        candidate = FormUpload::newBoundary();
+        const std::string b = FormUpload::toUtf8Bytes(candidate);
+        for (const std::size_t at : delimiters)
+            std::copy(b.begin(), b.end(), body.data() + at + 2);
+        occurs = stillOccurs(b);
+    }
+}
+
 } // namespace
+
+bool encodeStreamedForm(const FormMap &textFields, const FormMap &fileFields,
+                        std::u16string &boundary, StreamedBody &body, std::string *why)
+{
+    std::u16string candidate = FormUpload::newBoundary();
+    const std::string first = FormUpload::toUtf8Bytes(candidate);
+    BoundaryNotes notes{{}, {}, PieceSearch(first), &body, {}};
+    if (!encodeNoting(textFields, fileFields, first, body.skeleton(), &notes)) {
+        if (why)
+            *why = std::move(notes.why);
+        return false;
+    }
+    // The skeleton holds no file byte, and no boundary spans where one was taken out: a
+    // file's bytes sit between line ends. The files are read once for each boundary drawn,
+    // which the page cache makes cheap beside sending them.
+    const auto occurs = [&](const std::string &b) {
+        return occursInContent(body.skeleton().view(), b, notes.delimiters) || body.filesHold(b);
+    };
+    redrawWhile(occurs(first), candidate, body.skeleton(), notes.delimiters, occurs);
+    boundary = std::move(candidate);
+    return true;
+}
 
 bool FormUpload::fieldNamesAreValid(const FormMap &textFields)
 {
@@ -202,21 +227,16 @@ bool FormUpload::encodeWithUniqueBoundary(const FormMap &textFields, const FormM
 {
     std::u16string candidate = newBoundary();
     const std::string first = toUtf8Bytes(candidate);
-    BoundaryNotes notes{{}, {}, PieceSearch(first)};
+    BoundaryNotes notes{{}, {}, PieceSearch(first), nullptr, {}};
     if (!encodeNoting(textFields, fileFields, first, body, &notes))
         return false;
     // The files' bytes were searched for the first boundary as they came in; the rest of the
     // body is a few hundred bytes.
-    bool occurs =
+    const bool occurs =
         notes.inFiles.found() || occursInContent(body.view(), first, notes.delimiters, notes.files);
-    // Each boundary is a distinct 43-byte text, so only finitely many can occur in the body.
-    while (occurs) {
-        candidate = newBoundary();
-        const std::string b = toUtf8Bytes(candidate);
-        for (const std::size_t at : notes.delimiters)
-            std::copy(b.begin(), b.end(), body.data() + at + 2);
-        occurs = occursInContent(body.view(), b, notes.delimiters);
-    }
+    redrawWhile(occurs, candidate, body, notes.delimiters, [&](const std::string &b) {
+        return occursInContent(body.view(), b, notes.delimiters);
+    });
     boundary = std::move(candidate);
     return true;
 }

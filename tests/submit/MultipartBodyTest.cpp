@@ -390,15 +390,6 @@ TEST_P(UniqueBoundaryRedraw, SkipsBoundariesFoundInTheContent)
 
 INSTANTIATE_TEST_SUITE_P(Taken, UniqueBoundaryRedraw, testing::Values(1, 2, 3));
 
-/// Bytes that differ from their neighbours, so that a piece landing in the wrong place shows.
-std::string patterned(std::size_t size)
-{
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(i * 7 % 251);
-    return bytes;
-}
-
 struct PieceSizeCase : testTable::Row
 {
     std::size_t size;
@@ -410,7 +401,7 @@ class FileAroundPieceEdges : public testing::TestWithParam<PieceSizeCase>
 
 TEST_P(FileAroundPieceEdges, IsSentByteForByte)
 {
-    const std::string content = patterned(GetParam().size);
+    const std::string content = patternedBytes(GetParam().size);
     TemporaryDirectory dir;
     writeFile(dir.file("p.dmp"), content);
     BodyBuffer body;
