@@ -5,7 +5,7 @@
 #include <string_view>
 
 /// The bytes of a request body, in memory the system hands out without this process writing it
-/// first (an anonymous map, advised to use huge pages where the system offers them). Growing
+/// first (an anonymous map, on huge pages where the system gives them without waiting). Growing
 /// leaves the new bytes unwritten, unlike std::string::resize, which clears them: a file read
 /// into the buffer lands on pages touched by that read alone. Move-only; the memory goes back
 /// to the system with the buffer.

@@ -6,11 +6,36 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
 /// The size of the huge pages of x86-64 and of 4 KiB-page arm64.
 constexpr std::uintptr_t hugePageBytes = std::uintptr_t{2} << 20;
+
+#ifdef MADV_HUGEPAGE
+/// Whether a fault in memory advised to use huge pages takes one only when the system has it
+/// free. Under Debian's setting ("madvise") such a fault waits until the system has made one
+/// free, by compacting or reclaiming memory: measured on a machine whose memory was mostly page
+/// cache, that made the upload of 1 GiB twice as slow as with small pages
+/// (docs/speed-and-memory.md). A report comes from a machine that has been running a while, so
+/// the advice is only given where it cannot make the fault wait. Where the system gives huge
+/// pages to every map ("always"), the aligned block has them anyway, taken without waiting.
+bool adviceWaitsForNoCompaction()
+{
+    static const bool noWait = [] {
+        std::FILE *const setting = std::fopen("/sys/kernel/mm/transparent_hugepage/defrag", "r");
+        if (!setting)
+            return false;
+        char text[128] = {};
+        const bool read = std::fgets(text, sizeof text, setting) != nullptr;
+        std::fclose(setting);
+        return read && (std::strstr(text, "[defer]") || std::strstr(text, "[never]"));
+    }();
+    return noWait;
+}
+#endif
 
 } // namespace
 
@@ -40,7 +65,8 @@ void *mapMemory(std::size_t &bytes)
     auto *const block = reinterpret_cast<void *>(aligned);
 #ifdef MADV_HUGEPAGE
     // Only advice: where huge pages are off, or not built in, the block has small pages.
-    (void)::madvise(block, bytes, MADV_HUGEPAGE);
+    if (adviceWaitsForNoCompaction())
+        (void)::madvise(block, bytes, MADV_HUGEPAGE);
 #endif
     return block;
 }
