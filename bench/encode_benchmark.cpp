@@ -56,7 +56,7 @@ void encodeReportBody(benchmark::State &state)
     const std::u16string boundary = FormUpload::newBoundary();
     std::size_t size = 0;
     for (auto _ : state) {
-        std::string body;
+        BodyBuffer body;
         if (!FormUpload::encodeBody(textFields, fileFields, boundary, body)) {
             state.SkipWithError("encodeBody failed");
             return;

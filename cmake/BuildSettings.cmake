@@ -26,6 +26,10 @@ option(CRASHREPORTER_GZIP_UPLOAD
     "Send the report's multipart body gzip-compressed, with Content-Encoding: gzip; the server must decode such bodies. Needs zlib."
     OFF)
 crashreporter_shapes_program(CRASHREPORTER_GZIP_UPLOAD)
+option(CRASHREPORTER_STREAM_UPLOAD
+    "Read the report's files while the upload sends them, holding only the bytes around them, instead of building the whole body in memory first; the same bytes go out, with Content-Length. A file that changes meanwhile fails the attempt. A gzip-compressed body (CRASHREPORTER_GZIP_UPLOAD) is still built in memory."
+    OFF)
+crashreporter_shapes_program(CRASHREPORTER_STREAM_UPLOAD)
 option(CRASHREPORTER_UPLOAD_PROGRESS
     "Run the upload on a thread of its own while the dialog shows how much of the report has gone out and offers Cancel; the window keeps repainting and answering the desktop. OFF blocks the dialog for the whole upload, with a wait cursor."
     OFF)

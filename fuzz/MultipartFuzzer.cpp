@@ -308,9 +308,9 @@ void checkBody(const Form &form, const std::u16string &boundary16, const std::st
 
     // Rewriting the delimiters in place gives the same body as encoding afresh with the
     // boundary that was settled on.
-    std::string fresh;
+    BodyBuffer fresh;
     FUZZ_CHECK(FormUpload::encodeBody(form.textFields, form.fileFields, boundary16, fresh));
-    FUZZ_CHECK(fresh == body);
+    FUZZ_CHECK(fresh.view() == body);
 }
 
 } // namespace
@@ -326,12 +326,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     consumeFileFields(data, boundaries, form);
 
     std::u16string boundary;
-    std::string body;
+    BodyBuffer body;
     const bool encoded =
         FormUpload::encodeWithUniqueBoundary(form.textFields, form.fileFields, boundary, body);
     FUZZ_CHECK(encoded == form.complete);
     if (encoded)
-        checkBody(form, boundary, body);
+        checkBody(form, boundary, std::string(body.view()));
 
     for (const auto &entry : form.files)
         std::filesystem::remove(entry.second.path);

@@ -289,9 +289,9 @@ std::vector<PendingReport> PendingStore::list()
             continue;
         }
         PendingReport report{id, {}, 0};
-        std::string text;
+        BodyBuffer text;
         if (!FormUpload::readWholeFile(utf8ToUtf16(recordPath), text) ||
-            !parseRecord(text, report.record) ||
+            !parseRecord(text.view(), report.record) ||
             !storePlatform::regularFileSize(dumpPath(id), report.dumpBytes)) {
             // Only the disk can have damaged it: every write is whole or not there.
             options_.say("pending report " + id +

@@ -4,6 +4,8 @@
 #include <libdeflate.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -27,26 +29,20 @@ constexpr int compressionLevel = 1;
 constexpr std::size_t sampleSlices = 8;
 constexpr std::size_t sliceBytes = 32 * 1024;
 
-/// A gzip stream in a block of the largest size it could take: the block's pages are touched
-/// only as far as the stream goes. size is 0 when compressing failed.
-struct Packed
+/// A gzip stream of bytes in a block of the largest size it could take: the block's pages are
+/// touched only as far as the stream goes. Empty when compressing failed.
+BodyBuffer compress(libdeflate_compressor *compressor, std::string_view bytes)
 {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
-};
-
-Packed compress(libdeflate_compressor *compressor, const char *bytes, std::size_t size)
-{
-    Packed packed;
-    const std::size_t bound = libdeflate_gzip_compress_bound(compressor, size);
-    packed.bytes.reset(new char[bound]);
-    packed.size = libdeflate_gzip_compress(compressor, bytes, size, packed.bytes.get(), bound);
+    BodyBuffer packed;
+    const std::size_t bound = libdeflate_gzip_compress_bound(compressor, bytes.size());
+    char *const out = packed.extend(bound);
+    packed.truncate(libdeflate_gzip_compress(compressor, bytes.data(), bytes.size(), out, bound));
     return packed;
 }
 
 } // namespace
 
-bool compressionPays(const std::string &body)
+bool compressionPays(std::string_view body)
 {
     const Compressor compressor(libdeflate_alloc_compressor(compressionLevel));
     if (!compressor)
@@ -57,23 +53,20 @@ bool compressionPays(const std::string &body)
     } else {
         const std::size_t step = (body.size() - sliceBytes) / (sampleSlices - 1);
         for (std::size_t slice = 0; slice < sampleSlices; ++slice)
-            sample.append(body, slice * step, sliceBytes);
+            sample.append(body.substr(slice * step, sliceBytes));
     }
-    const Packed packed = compress(compressor.get(), sample.data(), sample.size());
-    return packed.size != 0 && packed.size * 10 <= sample.size() * 9;
+    const BodyBuffer packed = compress(compressor.get(), sample);
+    return !packed.empty() && packed.size() * 10 <= sample.size() * 9;
 }
 
-bool gzipCompress(std::string &body)
+bool gzipCompress(BodyBuffer &body)
 {
     const Compressor compressor(libdeflate_alloc_compressor(compressionLevel));
     if (!compressor)
         return false;
-    const Packed packed = compress(compressor.get(), body.data(), body.size());
-    if (packed.size == 0)
+    BodyBuffer packed = compress(compressor.get(), body.view());
+    if (packed.empty())
         return false;
-    // The body goes before the stream is copied into its place, so the two are never held
-    // beside the copy.
-    std::string().swap(body);
-    body.assign(packed.bytes.get(), packed.size);
+    body = std::move(packed);
     return true;
 }

@@ -47,6 +47,8 @@ struct Transfer
     ExchangeLimits limits;
     curl_off_t requestSize; ///< bytes of the request body
     HttpReply &reply;
+    /// Where the request body comes from while it is sent; nullptr when it is in memory.
+    BodySource *source = nullptr;
 
     /// The reply head being received; a 1xx head is followed by the real one.
     int headStatus = 0;
@@ -150,6 +152,21 @@ std::size_t collectBody(char *data, std::size_t size, std::size_t count, void *c
         return 0;
     }
     return length;
+}
+
+/// Hands libcurl the next piece of a body that is read while it is sent; a body that cannot go
+/// out as announced ends the transfer.
+std::size_t readBody(char *buffer, std::size_t size, std::size_t count, void *context) noexcept
+{
+    auto &transfer = *static_cast<Transfer *>(context);
+    std::size_t got = 0;
+    try {
+        if (transfer.source->read(buffer, size * count, got, transfer.stopped))
+            return got;
+    } catch (const std::bad_alloc &) {
+        transfer.stopped = {FailureKind::Exchange, 0, "out of memory for the request"};
+    }
+    return CURL_READFUNC_ABORT;
 }
 
 /// Keeps the sockets libcurl opens for the transfer (more than one while it races addresses).
@@ -303,7 +320,8 @@ bool exchangeOverHttp(const HttpRequest &request, const TransferOptions &options
         return false;
     }
     CURL *h = handle.get();
-    Transfer transfer(curl, h, options, static_cast<curl_off_t>(request.body.size()), reply);
+    Transfer transfer(curl, h, options, static_cast<curl_off_t>(request.bodySize()), reply);
+    transfer.source = request.source;
     char message[CURL_ERROR_SIZE] = {};
     // No cookie engine is switched on and nothing relaxes certificate checks.
     const bool configured =
@@ -315,7 +333,11 @@ bool exchangeOverHttp(const HttpRequest &request, const TransferOptions &options
         curl.easySetopt(h, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK &&
         curl.easySetopt(h, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
         curl.easySetopt(h, CURLOPT_POSTFIELDSIZE_LARGE, transfer.requestSize) == CURLE_OK &&
-        curl.easySetopt(h, CURLOPT_POSTFIELDS, request.body.data()) == CURLE_OK &&
+        (request.source
+             ? curl.easySetopt(h, CURLOPT_POST, 1L) == CURLE_OK &&
+                   curl.easySetopt(h, CURLOPT_READFUNCTION, readBody) == CURLE_OK &&
+                   curl.easySetopt(h, CURLOPT_READDATA, &transfer) == CURLE_OK
+             : curl.easySetopt(h, CURLOPT_POSTFIELDS, request.body.data()) == CURLE_OK) &&
         (request.verb == "POST" ||
          curl.easySetopt(h, CURLOPT_CUSTOMREQUEST, request.verb.c_str()) == CURLE_OK) &&
         curl.easySetopt(h, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds) == CURLE_OK &&

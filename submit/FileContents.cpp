@@ -3,12 +3,12 @@
 
 #include "Platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <stdexcept>
 
 namespace {
 
@@ -19,7 +19,8 @@ constexpr std::size_t roomAfterFile = 256;
 
 } // namespace
 
-bool appendFileContents(const std::u16string &path, std::string &buffer, std::string *why)
+bool appendFileContents(const std::u16string &path, BodyBuffer &buffer, std::string *why,
+                        const PieceCheck &checkPiece)
 {
     const auto failing = [why](std::string reason) {
         if (why)
@@ -36,17 +37,25 @@ bool appendFileContents(const std::u16string &path, std::string &buffer, std::st
         return failing(std::to_string(size) + " bytes, 4 GiB or more");
     const std::size_t start = buffer.size();
     const auto length = static_cast<std::size_t>(size);
+    char *contents = nullptr;
     try {
         buffer.reserve(start + length + roomAfterFile);
-        buffer.resize(start + length);
+        contents = buffer.extend(length);
     } catch (const std::bad_alloc &) {
         return failing("no memory for its " + std::to_string(length) + " bytes");
-    } catch (const std::length_error &) {
-        return failing("no memory for its " + std::to_string(length) + " bytes");
     }
-    const std::size_t got = length != 0 ? std::fread(&buffer[start], 1, length, file.get()) : 0;
+    std::size_t got = 0;
+    while (got < length) {
+        const std::size_t piece =
+            std::fread(contents + got, 1, std::min(filePieceBytes, length - got), file.get());
+        if (piece == 0)
+            break;
+        got += piece;
+        if (checkPiece)
+            checkPiece(std::string_view(contents, got), piece);
+    }
     if (got != length) {
-        buffer.resize(start);
+        buffer.truncate(start);
         if (std::ferror(file.get()))
             return failing(std::strerror(errno));
         return failing("it ended after " + std::to_string(got) + " of its " +

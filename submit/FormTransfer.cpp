@@ -6,6 +6,7 @@
 #include "FormUpload.h"
 #include "HttpExchange.h"
 #include "RetryAfter.h"
+#include "StreamedBody.h"
 #include "UploadProgress.h"
 #include "UrlSplit.h"
 #include "Utf8Conversion.h"
@@ -68,22 +69,23 @@ template <typename Work> bool failingOnOutOfMemory(UploadFailure *failure, Work 
 
 /// Which file of a form that could not be encoded cannot be read, and why: the files are
 /// read once more for it, on this path of failure only.
-std::string whyUnreadable(const FormMap &fileFields)
+[[maybe_unused]] std::string whyUnreadable(const FormMap &fileFields)
 {
     for (const auto &[name, path] : fileFields) {
         std::string why;
-        std::string scratch;
+        BodyBuffer scratch;
         if (!appendFileContents(path, scratch, &why))
             return utf16ToUtf8(path) + ": " + why;
     }
     return {};
 }
 
-/// transmitRequest, with the body's encoding line when it is compressed (else nullptr).
+/// transmitRequest, with the body's encoding line when it is compressed (else nullptr), and
+/// the body's bytes from source while it is sent when source is given (body is then empty).
 [[nodiscard]] bool transmit(const std::u16string &url, const std::u16string &verb,
                             const std::u16string &headerLine, const char *encodingLine,
-                            const std::string &body, std::u16string *reply, int *status,
-                            const TransferOptions &options, UploadFailure *failure)
+                            std::string_view body, BodySource *source, std::u16string *reply,
+                            int *status, const TransferOptions &options, UploadFailure *failure)
 {
     if (status)
         *status = 0;
@@ -105,18 +107,19 @@ std::string whyUnreadable(const FormMap &fileFields)
         return failWith(failure, FailureKind::Url,
                         "the scheme \"" + utf16ToUtf8(parts.scheme) + "\" is not http or https");
 
-    if (options.bodyLimitBytes != 0 && body.size() > options.bodyLimitBytes)
-        return failWith(failure, FailureKind::TooLarge,
-                        std::to_string(body.size()) + " bytes, the upload limit is " +
-                            std::to_string(options.bodyLimitBytes));
-    if (options.progress)
-        options.progress->bodyBytes = body.size();
     const std::string method = utf16ToUtf8(verb);
     const std::string header = FormUpload::toUtf8Bytes(headerLine);
+    const HttpRequest request{parts, method, header, body, encodingLine, source};
+    const std::uint64_t size = request.bodySize();
+    if (options.bodyLimitBytes != 0 && size > options.bodyLimitBytes)
+        return failWith(failure, FailureKind::TooLarge,
+                        std::to_string(size) + " bytes, the upload limit is " +
+                            std::to_string(options.bodyLimitBytes));
+    if (options.progress)
+        options.progress->bodyBytes = size;
     HttpReply answer;
     UploadFailure why;
-    const bool answered = exchangeOverHttp(HttpRequest{parts, method, header, body, encodingLine},
-                                           options, answer, why);
+    const bool answered = exchangeOverHttp(request, options, answer, why);
     // Origin servers do not ask for proxy credentials: a 407 is a proxy's on the way (a plain
     // HTTP one, or one the client names no tunnel of), and the server has not answered.
     if (answered && answer.status == proxyAuthenticationRequired)
@@ -165,22 +168,33 @@ bool FormUpload::postForm(const std::u16string &url, const FormMap &textFields,
         return failWith(failure, FailureKind::BadForm, "a text field name cannot be sent");
     return failingOnOutOfMemory(failure, [&] {
         std::u16string boundary;
-        std::string body;
+#if CRASHREPORTER_STREAM_UPLOAD && !CRASHREPORTER_GZIP_UPLOAD
+        // Only the bytes around the files are held; each file is read while it goes out.
+        StreamedBody streamed;
+        std::string why;
+        if (!encodeStreamedForm(textFields, fileFields, fileNames, options.sentFileName, boundary,
+                                streamed, &why))
+            return failWith(failure, FailureKind::UnreadableFile, std::move(why));
+        return transmit(url, u"POST", contentTypeLine(boundary), nullptr, {}, &streamed, reply,
+                        status, options, failure);
+#else
+        BodyBuffer body;
         if (!encodeWithUniqueBoundary(textFields, fileFields, boundary, body, fileNames,
                                       options.sentFileName))
             return failWith(failure, FailureKind::UnreadableFile, whyUnreadable(fileFields));
 #if CRASHREPORTER_GZIP_UPLOAD
         // Only the compressed copy is held while it goes out.
-        if (compressionPays(body)) {
+        if (compressionPays(body.view())) {
             if (!gzipCompress(body))
                 return failWith(failure, FailureKind::Exchange,
                                 "libdeflate cannot compress the body");
-            return transmit(url, u"POST", contentTypeLine(boundary), gzipEncodingLine, body, reply,
-                            status, options, failure);
+            return transmit(url, u"POST", contentTypeLine(boundary), gzipEncodingLine, body.view(),
+                            nullptr, reply, status, options, failure);
         }
 #endif
-        return transmitRequest(url, u"POST", contentTypeLine(boundary), body, reply, status,
-                               options, failure);
+        return transmit(url, u"POST", contentTypeLine(boundary), nullptr, body.view(), nullptr,
+                        reply, status, options, failure);
+#endif
     });
 }
 
@@ -190,7 +204,8 @@ bool FormUpload::transmitRequest(const std::u16string &url, const std::u16string
                                  UploadFailure *failure)
 {
     return failingOnOutOfMemory(failure, [&] {
-        return transmit(url, verb, headerLine, nullptr, body, reply, status, options, failure);
+        return transmit(url, verb, headerLine, nullptr, body, nullptr, reply, status, options,
+                        failure);
     });
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "BodyBuffer.h"
 #include "FormMap.h"
 #include "TransferOptions.h"
 #include "UploadFailure.h"
@@ -72,17 +73,18 @@ public:
     /// named in fileNames carries that file name: a report sent later from where it waited goes
     /// out under the name it had at first; any other carries sentFileName(path, sent).
     [[nodiscard]] static bool encodeBody(const FormMap &textFields, const FormMap &fileFields,
-                                         const std::u16string &boundary, std::string &body,
+                                         const std::u16string &boundary, BodyBuffer &body,
                                          const FormMap &fileNames = {},
                                          SentFileName sent = SentFileName::Path);
 
     /// Draws a boundary with newBoundary and encodes the body as encodeBody does; while the
     /// boundary occurs anywhere but in the delimiter lines, draws the next one and rewrites the
-    /// delimiters in place (no second read, no second copy of the body). On success boundary
-    /// holds the one used. False exactly when encodeBody would be.
+    /// delimiters in place (no second read, no second copy of the body). The files are searched
+    /// for the first boundary piece by piece as they are read, the rest afterwards. On success
+    /// boundary holds the one used. False exactly when encodeBody would be.
     [[nodiscard]] static bool encodeWithUniqueBoundary(const FormMap &textFields,
                                                        const FormMap &fileFields,
-                                                       std::u16string &boundary, std::string &body,
+                                                       std::u16string &boundary, BodyBuffer &body,
                                                        const FormMap &fileNames = {},
                                                        SentFileName sent = SentFileName::Path);
 
@@ -92,8 +94,7 @@ public:
     /// and CR LF. False, with nothing appended, when name or path converts to no bytes; false with
     /// the three header lines appended when the file cannot be read whole or held in memory.
     [[nodiscard]] static bool encodeFilePart(const std::u16string &name, const std::u16string &path,
-                                             std::string &body,
-                                             const std::u16string &fileName = {});
+                                             BodyBuffer &body, const std::u16string &fileName = {});
 
     /// The filename parameter a file part at path is sent with: path itself, or for
     /// SentFileName::Name what follows its last separator (the platform's: '/' on POSIX, '/',
@@ -103,7 +104,7 @@ public:
     /// Replaces buffer with the bytes of the file named by path. False when the file cannot be
     /// opened, its size cannot be taken or is 4 GiB or more, fewer bytes arrive than its size
     /// said, or the memory cannot be had; buffer is then unspecified.
-    [[nodiscard]] static bool readWholeFile(const std::u16string &path, std::string &buffer);
+    [[nodiscard]] static bool readWholeFile(const std::u16string &path, BodyBuffer &buffer);
 
     /// The UTF-8 bytes of text up to its first NUL unit; an unpaired surrogate becomes U+FFFD.
     static std::string toUtf8Bytes(const std::u16string &text);

@@ -215,6 +215,19 @@ bool fileSize(std::FILE *file, std::uint64_t &size)
     return true;
 }
 
+bool fileStamp(std::FILE *file, FileStamp &stamp)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(::fileno(file), &info) != 0 || info.st_size < 0)
+        return false;
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.written =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return true;
+}
+
 bool writeTextFile(const std::u16string &path, const std::string &text)
 {
     std::string target = nativePath(path);

@@ -259,6 +259,19 @@ bool fileSize(std::FILE *file, std::uint64_t &size)
     return true;
 }
 
+bool fileStamp(std::FILE *file, FileStamp &stamp)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
+        return false;
+    stamp.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    stamp.written =
+        static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                  info.ftLastWriteTime.dwLowDateTime);
+    return true;
+}
+
 bool writeTextFile(const std::u16string &path, const std::string &text)
 {
     std::u16string target = upToNul(path);

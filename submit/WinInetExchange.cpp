@@ -222,6 +222,10 @@ private:
     [[nodiscard]] bool finish(BOOL started);
     /// Waits until done is signalled; false, with the failure, once a limit runs out first.
     [[nodiscard]] bool waitUntil(HANDLE done);
+    /// Puts the piece bytes of the body from offset into the progress's chunk: copied from the
+    /// body, or, for a body read while it is sent, what the writer left of the last piece
+    /// topped up from the source.
+    [[nodiscard]] bool fillPiece(const HttpRequest &request, DWORD offset, DWORD piece);
     /// Has the writer send the piece of the body in the progress's chunk.
     [[nodiscard]] bool writePiece();
 
@@ -401,11 +405,29 @@ bool Exchange::writePiece()
            fail(FailureKind::Exchange, "WinINet took none of the request's body");
 }
 
+bool Exchange::fillPiece(const HttpRequest &request, DWORD offset, DWORD piece)
+{
+    std::vector<char> &chunk = progress_->chunk;
+    if (!request.source) {
+        chunk.assign(request.body.data() + offset, request.body.data() + offset + piece);
+        return true;
+    }
+    chunk.erase(chunk.begin(),
+                chunk.begin() + std::min<std::size_t>(progress_->delivered, chunk.size()));
+    const std::size_t kept = chunk.size();
+    chunk.resize(piece);
+    std::size_t got = 0;
+    if (!request.source->read(chunk.data() + kept, piece - kept, got, failure_))
+        return false;
+    chunk.resize(kept + got);
+    return kept + got == piece || fail(FailureKind::UnreadableFile, "the body ended early");
+}
+
 bool Exchange::sendRequest(const HttpRequest &request)
 {
     Progress &progress = *progress_;
     const auto context = reinterpret_cast<DWORD_PTR>(progress_.get());
-    const DWORD total = static_cast<DWORD>(request.body.size());
+    const auto total = static_cast<DWORD>(request.bodySize());
     INTERNET_BUFFERSW announced{};
     announced.dwStructSize = sizeof announced;
     announced.dwBufferTotal = total;
@@ -418,8 +440,7 @@ bool Exchange::sendRequest(const HttpRequest &request)
     // it; the caller's body is not kept.
     for (DWORD offset = 0; offset < total; offset += progress.delivered) {
         const DWORD piece = std::min(pieceBytes, total - offset);
-        progress.chunk.assign(request.body.data() + offset, request.body.data() + offset + piece);
-        if (!writePiece())
+        if (!fillPiece(request, offset, piece) || !writePiece())
             return false;
         progress.limits.requestMoved();
         if (options_.progress)
@@ -438,7 +459,7 @@ bool Exchange::run(const HttpRequest &request, HttpReply &reply)
 {
     if (!progress_ || !progress_->ready())
         return fail(FailureKind::NoHttpClient, "cannot make the events of an exchange");
-    if (request.body.size() > MAXDWORD)
+    if (request.bodySize() > MAXDWORD)
         return fail(FailureKind::Exchange, "the request body is too large for WinINet");
     if (!openSession())
         return false;

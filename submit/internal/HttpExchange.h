@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "BodySource.h"
 #include "TransferOptions.h"
 #include "UploadFailure.h"
 #include "UrlSplit.h"
@@ -16,9 +17,13 @@ struct HttpRequest
     const UrlParts &url;           ///< split; the scheme is "http" or "https"
     const std::string &verb;       ///< the method, "POST" for a form
     const std::string &headerLine; ///< one header line without its line end; empty adds none
-    const std::string &body;       ///< sent whole as the request's content
+    std::string_view body;         ///< sent whole as the request's content, unless source is set
     /// The body's Content-Encoding header line, for a compressed body; nullptr adds none.
     const char *encodingLine = nullptr;
+    /// Where the body's bytes come from while it is sent, instead of body; nullptr for none.
+    BodySource *source = nullptr;
+
+    std::uint64_t bodySize() const { return source ? source->size() : body.size(); }
 };
 
 /// What one exchange brought back.

@@ -3,9 +3,9 @@
 
 // Every operating-system call of the submission library outside its HTTP client goes through
 // these operations; one source per platform implements them (PlatformPosix.cpp,
-// PlatformWindows.cpp). The only other files that include an OS header are those of the
-// WinINet client (WinInetExchange.cpp, WinInetUrlSplit.cpp), since that client is part of
-// Windows itself.
+// PlatformWindows.cpp); the memory for request bodies has a pair of its own (PlatformMemory.h).
+// The only other files that include an OS header are those of the WinINet client
+// (WinInetExchange.cpp, WinInetUrlSplit.cpp), since that client is part of Windows itself.
 #include "FileHandle.h"
 
 #include <cstddef>
@@ -23,6 +23,22 @@ FileHandle openRegularFile(const std::u16string &path, bool text, std::string *w
 
 /// The size in bytes of an open file. False when it cannot be taken.
 [[nodiscard]] bool fileSize(std::FILE *file, std::uint64_t &size);
+
+/// What tells whether an open file changed: its size and the time of its last write, in the
+/// system's own units.
+struct FileStamp
+{
+    std::uint64_t size = 0;
+    std::int64_t written = 0;
+
+    bool operator==(const FileStamp &other) const
+    {
+        return size == other.size && written == other.written;
+    }
+};
+
+/// The stamp of an open file. False when it cannot be taken.
+[[nodiscard]] bool fileStamp(std::FILE *file, FileStamp &stamp);
 
 /// Puts text (line feeds written as the platform's text line ends) into the file named by
 /// path, changing nothing but its content: a symbolic link is followed and the file it names

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,9 +27,10 @@ std::string gzipped(const std::string &bytes, std::size_t members = 1)
     std::string stream;
     const std::size_t share = bytes.size() / members + 1;
     for (std::size_t at = 0; at < bytes.size(); at += share) {
-        std::string packed = bytes.substr(at, share);
+        BodyBuffer packed;
+        packed += std::string_view(bytes).substr(at, share);
         EXPECT_TRUE(gzipCompress(packed));
-        stream += packed;
+        stream += packed.view();
     }
     return stream;
 }

@@ -65,11 +65,11 @@ TEST(PostForm, WireRequestIsThePostOfTheEncodedBody)
     EXPECT_TRUE(request.lines("Accept").empty());
     EXPECT_TRUE(request.lines("Cookie").empty());
     EXPECT_TRUE(request.lines("Authorization").empty());
-    std::string expectedBody;
+    BodyBuffer expectedBody;
     ASSERT_TRUE(FormUpload::encodeBody(text, files, boundary, expectedBody));
     EXPECT_EQ(request.lines("Content-Length"),
               std::vector<std::string>{"Content-Length: " + std::to_string(expectedBody.size())});
-    EXPECT_EQ(request.body, expectedBody);
+    EXPECT_EQ(request.body, expectedBody.view());
 }
 
 struct TargetCase : testTable::Row
@@ -742,9 +742,9 @@ TEST(PostForm, FileHoldingTheBoundaryGetsAnotherOne)
     const RecordedRequest request(server.requests()[0]);
     EXPECT_EQ(request.lines("Content-Type"), std::vector<std::string>{FormUpload::toUtf8Bytes(
                                                  FormUpload::contentTypeLine(second))});
-    std::string expectedBody;
+    BodyBuffer expectedBody;
     ASSERT_TRUE(FormUpload::encodeBody({}, files, second, expectedBody));
-    EXPECT_EQ(request.body, expectedBody);
+    EXPECT_EQ(request.body, expectedBody.view());
 }
 
 } // namespace

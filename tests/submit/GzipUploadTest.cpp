@@ -92,17 +92,17 @@ TEST_P(GzipUpload, BodyIsTheGzipOfTheUncompressedForm)
                                                  FormUpload::contentTypeLine(boundary))});
     EXPECT_EQ(request.lines("Content-Length"),
               std::vector<std::string>{"Content-Length: " + std::to_string(request.body.size())});
-    std::string expectedBody;
+    BodyBuffer expectedBody;
     ASSERT_TRUE(FormUpload::encodeBody(text, files, boundary, expectedBody));
     if (!row.compressed) {
         EXPECT_TRUE(request.lines("Content-Encoding").empty());
-        EXPECT_TRUE(request.body == expectedBody) << "the body is not the form";
+        EXPECT_TRUE(request.body == expectedBody.view()) << "the body is not the form";
         return;
     }
     EXPECT_EQ(request.lines("Content-Encoding"),
               std::vector<std::string>{"Content-Encoding: gzip"});
     EXPECT_EQ(request.body.compare(0, 3, "\x1f\x8b\x08"), 0) << "no gzip header";
-    EXPECT_TRUE(gunzip(request.body) == expectedBody) << "the body is not the form";
+    EXPECT_TRUE(gunzip(request.body) == expectedBody.view()) << "the body is not the form";
     if (row.shrinks) {
         EXPECT_LT(request.body.size() * 100, expectedBody.size());
     }

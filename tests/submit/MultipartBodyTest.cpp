@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "FileContents.h"
 #include "FormUpload.h"
 #include "ScriptedHttpServer.h"
 #include "TestFiles.h"
@@ -92,7 +93,7 @@ TEST(EncodeBody, ExampleIsByteForByte)
     const WorkingDirectory inside(dir.path());
 #endif
 
-    std::string body;
+    BodyBuffer body;
     ASSERT_TRUE(FormUpload::encodeBody({{u"os", u"Windows 10"}, {u"ver", u"7.1"}},
                                        {{u"upload_file_minidump", u"D:/dumps/a.dmp"}},
                                        u16(fixedBoundary), body));
@@ -114,13 +115,13 @@ TEST(EncodeBody, ExampleIsByteForByte)
     std::string expected;
     for (const std::string &line : lines)
         expected += line + "\r\n";
-    EXPECT_EQ(body, expected);
+    EXPECT_EQ(body.view(), expected);
     // The example's own count of each line with its CR LF, taken on the body itself so that
     // a failure names the first line that differs.
     const std::size_t lengths[] = {47, 43, 2, 12, 47, 44, 2, 5, 47, 88, 40, 2, 5, 49};
     std::size_t start = 0;
     for (std::size_t i = 0; i < std::size(lengths); ++i) {
-        const std::size_t end = body.find("\r\n", start);
+        const std::size_t end = body.view().find("\r\n", start);
         ASSERT_NE(end, std::string::npos) << "line " << i + 1 << " has no line end";
         EXPECT_EQ(end + 2 - start, lengths[i]) << "line " << i + 1;
         start = end + 2;
@@ -162,9 +163,10 @@ TEST_P(EncodeBodyTable, BuildsTheRows)
     FormMap files;
     for (const auto &[name, file] : row.files)
         files[name] = u16(dir.path() + "/") + file;
-    std::string body = "old content";
+    BodyBuffer body;
+    body += "old content";
     EXPECT_TRUE(FormUpload::encodeBody(row.text, files, u16(fixedBoundary), body));
-    EXPECT_EQ(body, replaceAll(row.expected, "{dir}", dir.path()));
+    EXPECT_EQ(body.view(), replaceAll(row.expected, "{dir}", dir.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -230,10 +232,11 @@ TEST(EncodeBody, FileNamesStandInForThePathsTheyName)
     TemporaryDirectory dir;
     writeFile(dir.file("waiting.dmp"), "MDMP");
     writeFile(dir.file("other.dmp"), "other");
-    std::string body;
+    BodyBuffer buffer;
     ASSERT_TRUE(FormUpload::encodeBody(
         {}, {{u"a", u16(dir.file("waiting.dmp"))}, {u"b", u16(dir.file("other.dmp"))}},
-        u16(fixedBoundary), body, {{u"a", u"C:\\Users\\j\u00e4ne\\crash.dmp"}}));
+        u16(fixedBoundary), buffer, {{u"a", u"C:\\Users\\j\u00e4ne\\crash.dmp"}}));
+    const std::string body(buffer.view());
     EXPECT_NE(body.find(disposition + "a\"; filename=\"C:\\Users\\j\xc3\xa4ne\\crash.dmp\"\r\n"
                                       "Content-Type: application/octet-stream\r\n\r\nMDMP\r\n"),
               std::string::npos)
@@ -249,24 +252,25 @@ TEST(EncodeBody, SecondFileMissingStopsAfterItsHead)
     TemporaryDirectory dir;
     writeFile(dir.file("one.dmp"), "111");
     const std::string missing = dir.file("missing.dmp");
-    std::string body;
+    BodyBuffer body;
     EXPECT_FALSE(FormUpload::encodeBody(
         {}, {{u"a", u16(dir.file("one.dmp"))}, {u"b", u16(missing)}}, u16(fixedBoundary), body));
-    EXPECT_EQ(body, fileHead("a", dir.file("one.dmp")) + "111\r\n" + fileHead("b", missing));
+    EXPECT_EQ(body.view(), fileHead("a", dir.file("one.dmp")) + "111\r\n" + fileHead("b", missing));
 }
 
 TEST(EncodeBody, EmptyFilePathStopsBeforeTheHead)
 {
-    std::string body;
+    BodyBuffer body;
     EXPECT_FALSE(FormUpload::encodeBody({}, {{u"a", u""}}, u16(fixedBoundary), body));
-    EXPECT_EQ(body, "--" + fixedBoundary + "\r\n");
+    EXPECT_EQ(body.view(), "--" + fixedBoundary + "\r\n");
 }
 
 TEST(EncodeBody, EmptyBoundaryLeavesTheBodyUntouched)
 {
-    std::string body = "untouched";
+    BodyBuffer body;
+    body += "untouched";
     EXPECT_FALSE(FormUpload::encodeBody({{u"a", u"1"}}, {}, u"", body));
-    EXPECT_EQ(body, "untouched");
+    EXPECT_EQ(body.view(), "untouched");
 }
 
 struct NameCase : testTable::Row
@@ -372,7 +376,7 @@ TEST(UniqueBoundary, CommonCaseDrawsExactlyOneBoundary)
 {
     std::srand(1);
     std::u16string boundary;
-    std::string body;
+    BodyBuffer body;
     ASSERT_TRUE(FormUpload::encodeWithUniqueBoundary({{u"a", u"1"}}, {}, boundary, body));
     EXPECT_EQ(boundary, firstBoundaries[0]);
     EXPECT_EQ(FormUpload::newBoundary(), firstBoundaries[1]);
@@ -398,20 +402,98 @@ TEST_P(UniqueBoundaryRedraw, SkipsBoundariesFoundInTheContent)
     const FormMap files{{u"f", u16(dir.file("r.dmp"))}};
 
     std::u16string boundary;
-    std::string body;
+    BodyBuffer body;
     ASSERT_TRUE(FormUpload::encodeWithUniqueBoundary(text, files, boundary, body));
     EXPECT_EQ(boundary, expected[taken]);
-    std::string direct;
+    BodyBuffer direct;
     ASSERT_TRUE(FormUpload::encodeBody(text, files, expected[taken], direct));
-    EXPECT_EQ(body, direct);
+    EXPECT_EQ(body.view(), direct.view());
 }
 
 INSTANTIATE_TEST_SUITE_P(Taken, UniqueBoundaryRedraw, testing::Values(1, 2, 3));
 
+struct PieceSizeCase : testTable::Row
+{
+    std::size_t size;
+};
+
+class FileAroundPieceEdges : public testing::TestWithParam<PieceSizeCase>
+{
+};
+
+TEST_P(FileAroundPieceEdges, IsSentByteForByte)
+{
+    const std::string content = patternedBytes(GetParam().size);
+    TemporaryDirectory dir;
+    writeFile(dir.file("p.dmp"), content);
+    BodyBuffer body;
+    ASSERT_TRUE(FormUpload::encodeBody({{u"a", u"1"}}, {{u"f", u16(dir.file("p.dmp"))}},
+                                       u16(fixedBoundary), body));
+    EXPECT_TRUE(body.view() ==
+                textPart("a", "1") + fileHead("f", dir.file("p.dmp")) + content + "\r\n" + closing)
+        << "the body is not the form";
+}
+
+constexpr std::size_t piece = filePieceBytes;
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Sizes, FileAroundPieceEdges, testing::Values(
+    PieceSizeCase{"empty",               0},
+    PieceSizeCase{"oneByte",             1},
+    PieceSizeCase{"oneShortOfAPiece",    piece - 1},
+    PieceSizeCase{"onePiece",            piece},
+    PieceSizeCase{"onePieceAndAByte",    piece + 1},
+    PieceSizeCase{"twoPiecesAndAByte",   2 * piece + 1},
+    PieceSizeCase{"thirteenPiecesShort", 13 * piece - 3}),
+    testTable::ByLabel());
+// clang-format on
+
+struct BoundaryPlaceCase : testTable::Row
+{
+    std::size_t at; ///< where the first boundary starts in a file of three pieces
+};
+
+class FirstBoundaryInTheFile : public testing::TestWithParam<BoundaryPlaceCase>
+{
+};
+
+TEST_P(FirstBoundaryInTheFile, IsFoundWhereverItLies)
+{
+    // The file is searched for the first boundary piece by piece as it is read, so one across
+    // a piece edge must still be seen and the next boundary drawn.
+    const std::string first = FormUpload::toUtf8Bytes(firstBoundaries[0]);
+    std::string content(3 * piece, 'x');
+    content.replace(GetParam().at, first.size(), first);
+    TemporaryDirectory dir;
+    writeFile(dir.file("b.dmp"), content);
+    const FormMap files{{u"f", u16(dir.file("b.dmp"))}};
+    std::srand(1);
+    std::u16string boundary;
+    BodyBuffer body;
+    ASSERT_TRUE(FormUpload::encodeWithUniqueBoundary({{u"a", u"1"}}, files, boundary, body));
+    EXPECT_EQ(boundary, firstBoundaries[1]);
+    BodyBuffer direct;
+    ASSERT_TRUE(FormUpload::encodeBody({{u"a", u"1"}}, files, firstBoundaries[1], direct));
+    EXPECT_TRUE(body.view() == direct.view()) << "the body is not the form";
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Places, FirstBoundaryInTheFile, testing::Values(
+    BoundaryPlaceCase{"atTheStart",             0},
+    BoundaryPlaceCase{"insideAPiece",           1000},
+    BoundaryPlaceCase{"endingAtAPieceEdge",     piece - 43},
+    BoundaryPlaceCase{"acrossTheFirstEdge",     piece - 20},
+    BoundaryPlaceCase{"oneByteOverAnEdge",      piece - 42},
+    BoundaryPlaceCase{"startingAtAPieceEdge",   piece},
+    BoundaryPlaceCase{"acrossTheSecondEdge",    2 * piece - 1},
+    BoundaryPlaceCase{"atTheEnd",               3 * piece - 43}),
+    testTable::ByLabel());
+// clang-format on
+
 TEST(UniqueBoundary, FailsLikeEncodeBody)
 {
     std::u16string boundary = u"kept";
-    std::string body;
+    BodyBuffer body;
     EXPECT_FALSE(
         FormUpload::encodeWithUniqueBoundary({}, {{u"f", u"/no/such/file"}}, boundary, body));
     EXPECT_EQ(boundary, u"kept");
@@ -430,9 +512,10 @@ TEST_P(ReadWholeFile, GivesEveryByte)
 {
     TemporaryDirectory dir;
     writeFile(dir.file("f"), GetParam().content);
-    std::string buffer = "stale";
+    BodyBuffer buffer;
+    buffer += "stale";
     ASSERT_TRUE(FormUpload::readWholeFile(u16(dir.file("f")), buffer));
-    EXPECT_EQ(buffer, GetParam().content);
+    EXPECT_EQ(buffer.view(), GetParam().content);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ReadWholeFile,
@@ -444,7 +527,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadWholeFile,
 TEST(ReadWholeFileFailure, MissingFileOrDirectory)
 {
     TemporaryDirectory dir;
-    std::string buffer;
+    BodyBuffer buffer;
     EXPECT_FALSE(FormUpload::readWholeFile(u16(dir.file("missing")), buffer));
     EXPECT_FALSE(FormUpload::readWholeFile(u16(dir.path()), buffer));
     EXPECT_FALSE(FormUpload::readWholeFile(u"", buffer));
@@ -457,7 +540,7 @@ TEST(ReadWholeFileFailure, ShortReadIsNotWhole)
     const char *attribute = "/sys/devices/system/cpu/online";
     if (::access(attribute, R_OK) != 0)
         GTEST_SKIP() << attribute << " is not readable here";
-    std::string buffer;
+    BodyBuffer buffer;
     EXPECT_FALSE(FormUpload::readWholeFile(u16(attribute), buffer));
 }
 #endif
@@ -504,10 +587,10 @@ TEST(EncodeFilePart, NameAloneStillReadsTheFileAtItsPath)
     TemporaryDirectory dir;
     const std::string path = dir.file("report.dmp");
     writeFile(path, "MDMP");
-    std::string body;
+    BodyBuffer body;
     ASSERT_TRUE(FormUpload::encodeFilePart(
         u"f", u16(path), body, FormUpload::sentFileName(u16(path), SentFileName::Name)));
-    EXPECT_EQ(body,
+    EXPECT_EQ(body.view(),
               disposition + "f\"; filename=\"report.dmp\"\r\n" + octetStream + "\r\nMDMP\r\n");
 }
 
@@ -520,9 +603,10 @@ TEST(ReadWholeFileFailure, FourGibibytesOrMore)
     std::filesystem::resize_file(path, 1ull << 32, error); // sparse: takes no disk space
     if (error)
         GTEST_SKIP() << "no sparse files here: " << error.message();
-    std::string body;
+    BodyBuffer body;
     EXPECT_FALSE(FormUpload::encodeFilePart(u"f", u16(path), body));
-    EXPECT_EQ(body, disposition + "f\"; filename=\"" + path + "\"\r\n" + octetStream + "\r\n");
+    EXPECT_EQ(body.view(),
+              disposition + "f\"; filename=\"" + path + "\"\r\n" + octetStream + "\r\n");
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
@@ -540,9 +624,10 @@ TEST(ReadWholeFileFailure, NoMemoryFailsThePartInsteadOfEndingTheProgram)
     if (child == 0) {
         const rlimit limit{512ull << 20, 512ull << 20};
         ::setrlimit(RLIMIT_AS, &limit);
-        std::string body;
+        BodyBuffer body;
         const bool encoded = FormUpload::encodeFilePart(u"f", u16(path), body);
-        const bool headKept = body.size() < 1024 && body.find(octetStream) != std::string::npos;
+        const bool headKept =
+            body.size() < 1024 && body.view().find(octetStream) != std::string::npos;
         ::_exit(!encoded && headKept ? 0 : 1);
     }
     int status = 0;

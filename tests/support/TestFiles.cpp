@@ -56,6 +56,14 @@ std::string readFile(const std::string &path)
     return content.str();
 }
 
+std::string patternedBytes(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 7 % 251);
+    return bytes;
+}
+
 WorkingDirectory::WorkingDirectory(const std::string &dir)
     : previous_(std::filesystem::current_path())
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -26,6 +27,10 @@ private:
 void writeFile(const std::string &path, const std::string &bytes);
 /// The whole content of a file; throws std::runtime_error when it cannot be read.
 std::string readFile(const std::string &path);
+
+/// size bytes that differ from their neighbours, so that a piece of a file that lands in the
+/// wrong place shows.
+std::string patternedBytes(std::size_t size);
 
 /// Makes dir (UTF-8) the working directory for the lifetime of the object, so that a test can
 /// name files relative to it, as the program names its checkpoint file.
