@@ -3,9 +3,6 @@
 
 #include "FileWriting.h"
 
-#include <Platform.h>
-#include <Utf8Conversion.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -57,8 +54,20 @@ bool IncomingReport::fail(std::string reason, Fault fault)
 
 bool IncomingReport::openPartFile(const fs::path &target)
 {
-    partFile_.open(temporaryNameFor(target), std::ios::binary | std::ios::trunc);
+    partFile_.open(target, std::ios::binary | std::ios::trunc);
     return partFile_ ? true : fail("cannot create " + target.filename().string(), Fault::Store);
+}
+
+bool IncomingReport::makeFieldsFolder()
+{
+    if (fieldsFolderMade_)
+        return true;
+    std::error_code ec;
+    fs::create_directory(folder_ / "fields", ec);
+    if (ec)
+        return fail("cannot create the fields folder: " + ec.message(), Fault::Store);
+    fieldsFolderMade_ = true;
+    return true;
 }
 
 bool IncomingReport::beginPart(const std::string &name, bool isFile, const std::string &filename)
@@ -78,11 +87,7 @@ bool IncomingReport::beginPart(const std::string &name, bool isFile, const std::
         if (!summary_.fields.emplace(name, std::string()).second)
             return fail("field " + name + " sent twice", Fault::Sender);
         current_ = PartKind::Field;
-        std::error_code ec;
-        fs::create_directory(folder_ / "fields", ec);
-        if (ec)
-            return fail("cannot create the fields folder: " + ec.message(), Fault::Store);
-        return openPartFile(fieldPath(folder_, name));
+        return makeFieldsFolder() && openPartFile(fieldPath(folder_, name));
     }
     summary_.otherParts.push_back(ReportSummary::OtherPart{name, isFile, filename, {}, 0});
     current_ = isFile ? PartKind::OtherFile : PartKind::OtherText;
@@ -141,24 +146,23 @@ bool IncomingReport::commit(const ReportSender &sender)
         return fail("the request has no upload_file_minidump file part", Fault::Sender);
     if (!endPart())
         return false;
-    std::string error;
-    const fs::path dump = folder_ / dumpFileName;
-    if (!publishFile(temporaryNameFor(dump), dump, &error))
-        return fail(error, Fault::Store);
-    std::error_code ec;
-    fs::create_directory(folder_ / "fields", ec);
-    if (ec)
-        return fail("cannot create the fields folder: " + ec.message(), Fault::Store);
-    for (const auto &entry : summary_.fields) {
-        const fs::path target = fieldPath(folder_, entry.first);
-        if (!publishFile(temporaryNameFor(target), target, &error))
-            return fail(error, Fault::Store);
-    }
+    if (!makeFieldsFolder())
+        return false;
     summary_.sender = sender;
-    // Written last and atomically: a folder without it is not a complete report.
-    if (!platform::writeTextFile(utf8ToUtf16((folder_ / "report.json").string()),
-                                 summaryJson(summary_)))
-        return fail("cannot write " + (folder_ / "report.json").string(), Fault::Store);
+    // Written last, under a hidden name until whole: a folder without it is not a complete
+    // report, and one with it never shows half a summary.
+    const fs::path summary = folder_ / "report.json";
+    const fs::path temporary = temporaryNameFor(summary);
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << summaryJson(summary_);
+        file.close();
+        if (!file)
+            return fail("cannot write " + temporary.string(), Fault::Store);
+    }
+    std::string error;
+    if (!publishFile(temporary, summary, &error))
+        return fail(error, Fault::Store);
     committed_ = true;
     return true;
 }

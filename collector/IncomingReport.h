@@ -22,10 +22,12 @@ struct ReportLimits
 ///                             (comments_, os, prod, ver)
 ///   report.json               a summary with every field, escaped; written last, so a folder
 ///                             without it is a report still arriving (or abandoned)
-/// The dump and the fields go to their files as they arrive, each under a hidden temporary
-/// name that is renamed when the report is whole. Parts with other names never become file
-/// names: text ones go into report.json, file ones are only noted there. Destroying a report
-/// that was not committed removes its folder. Used by one thread at a time.
+/// The dump and the fields go to their files under these names as they arrive; report.json,
+/// written under a hidden name and renamed, marks the report whole. Each folder is made once.
+/// Nothing is flushed to disk here: the caller flushes committed reports in groups. Parts with
+/// other names never become file names: text ones go into report.json, file ones are only
+/// noted there. Destroying a report that was not committed removes its folder. Used by one
+/// thread at a time.
 class IncomingReport
 {
 public:
@@ -67,7 +69,7 @@ public:
     /// The value of a known text field, or nullptr if it was not sent.
     const std::string *field(const std::string &name) const;
 
-    /// Gives the dump and the fields their final names and writes the summary. Returns false
+    /// Writes the summary, which marks the report whole (not yet flushed to disk). Returns false
     /// and sets failure() when no dump part was sent or a file cannot be written; the folder
     /// is then removed by the destructor. After success the folder stays.
     [[nodiscard]] bool commit(const ReportSender &sender);
@@ -88,6 +90,7 @@ private:
 
     bool fail(std::string reason, Fault fault);
     [[nodiscard]] bool openPartFile(const std::filesystem::path &target);
+    [[nodiscard]] bool makeFieldsFolder();
     [[nodiscard]] bool appendText(std::string &text, const char *data, std::size_t size);
 
     std::string id_;
@@ -99,6 +102,7 @@ private:
     std::string currentName_;
     std::ofstream partFile_;
     bool dumpBegun_ = false;
+    bool fieldsFolderMade_ = false;
     bool committed_ = false;
     std::string failure_;
     Fault fault_ = Fault::None;

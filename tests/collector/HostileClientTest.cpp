@@ -784,11 +784,14 @@ TEST_F(HostileClients, ClientKeepingTheMinimumRateIsServed)
     EXPECT_EQ(readFile(storage_ / idInReply(reply->body) / "upload_file_minidump.dmp"), dump);
 }
 
-TEST_F(HostileClients, ManyUploadsAtOnceAreStoredByteForByte)
+// Uploads finishing together share flushes to disk, each one answered once its own is done:
+// every one gets one answer, a 200 naming the report that holds its bytes, and nothing more.
+TEST_F(HostileClients, ManyUploadsAtOnceAreEachAnsweredOnceAndStoredByteForByte)
 {
     constexpr int uploads = 100;
     std::vector<std::string> dumps(uploads);
-    std::vector<std::string> replies(uploads);
+    std::vector<std::optional<RawReply>> replies(uploads);
+    std::vector<int> ended(uploads); // not vector<bool>: each client writes its own element
     std::mt19937 generator(11);
     for (std::string &dump : dumps) {
         dump.resize(64 * 1024 + generator() % 4096);
@@ -798,14 +801,22 @@ TEST_F(HostileClients, ManyUploadsAtOnceAreStoredByteForByte)
     std::vector<std::thread> clients;
     for (int i = 0; i < uploads; ++i)
         clients.emplace_back([&, i] {
-            const httplib::Result result = postReport(ordinaryFields, "/a.dmp", dumps[i]);
-            replies[i] = result ? result->body : httplib::to_string(result.error());
+            const std::string boundary = reporterBoundary();
+            const std::string body = report(boundary, dumps[i]);
+            RawConnection connection(server_->port());
+            connection.send(uploadHead(boundary, lengthHeader(body) + "Connection: close\r\n") +
+                            body);
+            replies[i] = connection.readReply(20s);
+            ended[i] = connection.endsWithoutMore(20s);
         });
     for (std::thread &client : clients)
         client.join();
     for (int i = 0; i < uploads; ++i) {
-        const std::string id = idInReply(replies[i]);
-        ASSERT_FALSE(id.empty()) << i << ": " << replies[i];
+        ASSERT_TRUE(replies[i]) << i;
+        EXPECT_EQ(replies[i]->status, 200) << i << ": " << replies[i]->body;
+        EXPECT_TRUE(ended[i]) << i << ": more than one answer";
+        const std::string id = idInReply(replies[i]->body);
+        ASSERT_FALSE(id.empty()) << i << ": " << replies[i]->body;
         EXPECT_EQ(readFile(storage_ / id / "upload_file_minidump.dmp"), dumps[i]) << i;
     }
     EXPECT_EQ(treeBelow(storage_).size(), uploads * wholeReportIn("x").size());
