@@ -272,7 +272,10 @@ TEST(Program, ReportsAnsweredAreWholeWhenKilledRightAfterA200)
             const std::string body =
                 reporterBody(boundary, ordinaryFields, "upload_file_minidump", "/x.dmp", dumps[i]);
             RawConnection connection(port);
-            connection.send(uploadHead(boundary, lengthHeader(body)) + body);
+            // One that starts after the kill finds nothing listening.
+            if (!connection.connected() ||
+                !connection.send(uploadHead(boundary, lengthHeader(body)) + body))
+                return;
             const std::optional<RawReply> reply = connection.readReply(20s);
             if (!reply || reply->status != 200)
                 return;
