@@ -28,8 +28,10 @@ scratch="$(mktemp -d -p "$build")"
 # nginx's workers run as an unprivileged user, who must reach the folder for the bodies.
 chmod 755 "$scratch"
 server_pid=""
+nginx_pid=""
 cleanup() {
     if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+    if [ -n "$nginx_pid" ]; then kill -QUIT "$nginx_pid" 2>/dev/null || true; fi
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -87,14 +89,15 @@ run_nginx() {
         >"$sink/nginx.conf"
     "$nginx_bin" -p "$sink" -c "$sink/nginx.conf" -e "$sink/error.log"
     wait_for_port "$port"
-    local master result
-    master="$(cat "$sink/nginx.pid")"
+    local result
+    nginx_pid="$(cat "$sink/nginx.pid")"
     result="$("$build/bench/receiver_load" "$port" "$uploads" "$clients" "$dump_bytes")"
     local rss
     # shellcheck disable=SC2046 # one word per process id
-    rss="$(peak_rss "$master" $(pgrep -P "$master"))"
-    kill -QUIT "$master"
-    while kill -0 "$master" 2>/dev/null; do sleep 0.05; done
+    rss="$(peak_rss "$nginx_pid" $(pgrep -P "$nginx_pid"))"
+    kill -QUIT "$nginx_pid"
+    while kill -0 "$nginx_pid" 2>/dev/null; do sleep 0.05; done
+    nginx_pid=""
     [ "$(find "$sink/bodies" -type f | wc -l)" -eq "$uploads" ] || {
         echo "bench-receiver: nginx stored fewer than $uploads bodies" >&2
         exit 1
