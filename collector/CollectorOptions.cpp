@@ -48,8 +48,8 @@ bool parseCollectorOptions(const std::vector<std::string> &arguments, CollectorO
                            std::string *error)
 {
     static const std::vector<std::string> withValue = {
-        "--port",     "--storage",   "--max-size", "--max-field-size", "--request-timeout",
-        "--min-rate", "--stop-grace"};
+        "--port",     "--storage",    "--max-size", "--max-field-size", "--request-timeout",
+        "--min-rate", "--stop-grace", "--threads"};
     CollectorServer::Settings &server = options.server;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &option = arguments[i];
@@ -72,6 +72,10 @@ bool parseCollectorOptions(const std::vector<std::string> &arguments, CollectorO
             if (!parseDecimal(value, number, 65535))
                 return failWith(error, "--port takes a number from 0 to 65535" + wrong);
             options.port = static_cast<int>(number);
+        } else if (option == "--threads") {
+            if (!parseDecimal(value, number, 1024) || number == 0)
+                return failWith(error, "--threads takes a number from 1 to 1024" + wrong);
+            server.servingThreads = static_cast<unsigned>(number);
         } else if (option == "--request-timeout" || option == "--stop-grace") {
             const bool grace = option == "--stop-grace";
             if (!parseDecimal(value, number, 86400) || (number == 0 && !grace))
@@ -97,13 +101,15 @@ std::string collectorUsage()
 {
     return "Usage: crashcollector [--port N] [--storage DIR] [--max-size BYTES]\n"
            "                      [--max-field-size BYTES] [--request-timeout SECONDS]\n"
-           "                      [--min-rate BYTES] [--stop-grace SECONDS] [--help]\n"
+           "                      [--min-rate BYTES] [--stop-grace SECONDS] [--threads N]\n"
+           "                      [--help]\n"
            "\n"
            "Receives crash reports POSTed as multipart/form-data, as they are or with\n"
            "Content-Encoding: gzip, to http://127.0.0.1:PORT/upload.php and stores\n"
            "each one in its own folder\n"
            "DIR/<report id>/: the dump as upload_file_minidump.dmp, the text fields as\n"
-           "fields/<name>.txt and a summary as report.json (written last).\n"
+           "fields/<name>.txt and a summary as report.json (written last). Each report\n"
+           "is on disk before it is answered 200.\n"
            "\n"
            "It listens on 127.0.0.1 only. It is a local receiver for development and\n"
            "tests, not meant to face the internet: it has no authentication, no TLS\n"
@@ -126,6 +132,8 @@ std::string collectorUsage()
            "  --stop-grace SECONDS\n"
            "                    on SIGINT or SIGTERM, time left to uploads in flight before\n"
            "                    they are dropped (default 5)\n"
+           "  --threads N       threads serving the connections (default: one per\n"
+           "                    processor core)\n"
            "  --help            show this text and exit\n"
            "\n"
            "Prints one line when it listens, then one line per report or refused request.\n"

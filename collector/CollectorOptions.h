@@ -18,8 +18,8 @@ struct CollectorOptions
 /// "--port N" (0 to 65535), "--storage DIR", the byte counts "--max-size", "--max-field-size"
 /// and "--min-rate" (a number, optionally followed by K, M or G for binary multiples), the
 /// times in whole seconds "--request-timeout" (1 or more) and "--stop-grace" (0 or more), and
-/// "--help". Returns false and sets *error (when given) for an unknown argument, a missing
-/// value or a value out of range.
+/// "--threads N" (1 to 1024) and "--help". Returns false and sets *error (when given) for an
+/// unknown argument, a missing value or a value out of range.
 [[nodiscard]] bool parseCollectorOptions(const std::vector<std::string> &arguments,
                                          CollectorOptions &options, std::string *error);
 

@@ -30,12 +30,12 @@ const char *const host = "127.0.0.1";
 const char *const uploadPath = "/upload.php";
 const char *const plainText = "text/plain; charset=utf-8";
 
-// Serving threads: one event loop each, so that slow clients never hold a thread.
-constexpr unsigned servingThreads = 4;
 // Connections over the limit wait here until one ends; a burst of clients all connecting at
 // once must fit, or the system drops their first attempts.
 constexpr unsigned listenBacklog = 4096;
-// Each connection's buffers, the request head included: a larger head gets 431.
+// Each connection's buffers, the request head included: a larger head gets 431. The library
+// reads a body into about half of it (reads of 32 KiB). Larger reads, up to 128 KiB, made no
+// upload faster, since the disk sets the pace, while every connection's memory grew with them.
 constexpr std::size_t connectionMemory = 64 * 1024;
 // How long a client refused for its address's share is asked to wait before it tries again.
 const char *const retryAfterSeconds = "1";
@@ -264,6 +264,16 @@ struct CollectorServer::Request
     std::unique_ptr<IncomingReport> report;
     std::optional<MultipartReader> reader;
     std::optional<GzipDecoder> decoder; ///< for a gzip body; feeds the reader
+    /// Where the committed report stands: written and waiting for its group's flush (its
+    /// connection suspended), then on disk or not.
+    enum class Flush
+    {
+        NotYet,
+        Waiting,
+        OnDisk,
+        Failed
+    };
+    std::atomic<Flush> flush{Flush::NotYet};
 
     // Whether the body is still being read into the report rather than thrown away.
     bool reading() const
@@ -582,6 +592,8 @@ private:
     {
         if (request.settled)
             return MHD_NO;
+        if (request.flush != Request::Flush::NotYet)
+            return answerFlushed(server, connection, request);
         MultipartReader &reader = *request.reader;
         IncomingReport &report = *request.report;
         GzipDecoder *const decoder = request.decoder ? &*request.decoder : nullptr;
@@ -599,11 +611,36 @@ private:
                                         headerValue(connection, MHD_HTTP_HEADER_USER_AGENT),
                                         decoder ? "gzip" : ""}))
             return answerFailure(server, connection, request);
+        // The answer waits for the flush of the group the report joins, the connection
+        // suspended meanwhile; its resumption calls this again.
+        request.flush = Request::Flush::Waiting;
+        MHD_suspend_connection(connection);
+        server.groupSync_.add([&request, connection](bool onDisk) {
+            request.flush = onDisk ? Request::Flush::OnDisk : Request::Flush::Failed;
+            MHD_resume_connection(connection);
+        });
+        return MHD_YES;
+    }
+
+    static MHD_Result answerFlushed(CollectorServer &server, MHD_Connection *connection,
+                                    Request &request)
+    {
+        // Until the flush is done, the library may call again without waiting.
+        if (request.flush == Request::Flush::Waiting)
+            return MHD_YES;
+        const IncomingReport &report = *request.report;
+        if (request.flush == Request::Flush::Failed) {
+            std::error_code ignored;
+            std::filesystem::remove_all(report.folder(), ignored);
+            return answer(server, connection, request, 500,
+                          "The report could not be stored: the disk did not take it.");
+        }
+        const bool gzip = request.decoder.has_value();
         server.writeLog(
             logTime() + " stored " + report.id() + " prod=" + quotedField(report, "prod") +
             " ver=" + quotedField(report, "ver") + " dump=" + std::to_string(report.dumpSize()) +
             " bytes" +
-            (decoder ? ", gzip body of " + std::to_string(request.received) + " bytes" : ""));
+            (gzip ? ", gzip body of " + std::to_string(request.received) + " bytes" : ""));
         return answer(server, connection, request, 200,
                       "Thank you. Your crash report was received as " + report.id() + ".");
     }
@@ -630,7 +667,7 @@ bool CollectorServer::start(int port, std::string *error)
             *error = "the collector was started before";
         return false;
     }
-    if (!store_.prepare(error))
+    if (!store_.prepare(error) || !groupSync_.start(store_.root(), error))
         return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -639,24 +676,23 @@ bool CollectorServer::start(int port, std::string *error)
     const auto silence = static_cast<unsigned>(
         std::max<long long>(1, (settings_.requestTimeout.count() + 999) / 1000));
     daemon_.reset(MHD_start_daemon(
-        MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ITC, static_cast<std::uint16_t>(port),
+        MHD_USE_AUTO_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, static_cast<std::uint16_t>(port),
         &Callbacks::admit, this, &Callbacks::access, this, MHD_OPTION_SOCK_ADDR, &address,
-        MHD_OPTION_THREAD_POOL_SIZE, servingThreads,
+        MHD_OPTION_THREAD_POOL_SIZE, servingThreads(),
         // Over this limit connections wait in the listen queue. The library's own limit per
         // address counts a connection until it is cleaned up, after its close, and closes one
         // over it unlogged, so clients that reconnect at once would be cut off; admit() counts
         // live ones and logs its refusals.
-        MHD_OPTION_CONNECTION_LIMIT, settings_.maxConnections,
-        MHD_OPTION_LISTEN_BACKLOG_SIZE, listenBacklog,
+        MHD_OPTION_CONNECTION_LIMIT, settings_.maxConnections, MHD_OPTION_LISTEN_BACKLOG_SIZE,
+        listenBacklog,
         // RFC 9112's strictness where this library has it: an HTTP/1.1 request without Host
         // and a target with blanks get 400. (Blanks before a colon it refuses only in its
         // most tolerant mode, so requestFraming checks them.)
-        MHD_OPTION_STRICT_FOR_CLIENT, 1,
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, connectionMemory, MHD_OPTION_CONNECTION_TIMEOUT,
-        silence, MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::requestLine, this,
-        MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this, MHD_OPTION_NOTIFY_CONNECTION,
-        &Callbacks::connection, this, MHD_OPTION_UNESCAPE_CALLBACK, &Callbacks::keepEscapes,
-        nullptr, MHD_OPTION_END));
+        MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_CONNECTION_MEMORY_LIMIT, connectionMemory,
+        MHD_OPTION_CONNECTION_TIMEOUT, silence, MHD_OPTION_URI_LOG_CALLBACK,
+        &Callbacks::requestLine, this, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::completed, this,
+        MHD_OPTION_NOTIFY_CONNECTION, &Callbacks::connection, this, MHD_OPTION_UNESCAPE_CALLBACK,
+        &Callbacks::keepEscapes, nullptr, MHD_OPTION_END));
     const MHD_DaemonInfo *bound =
         daemon_ ? MHD_get_daemon_info(daemon_.get(), MHD_DAEMON_INFO_BIND_PORT) : nullptr;
     if (!bound || bound->port == 0) {
@@ -695,6 +731,13 @@ void CollectorServer::watchHeads()
             due = headsDue_.erase(due);
         }
     }
+}
+
+unsigned CollectorServer::servingThreads() const
+{
+    if (settings_.servingThreads != 0)
+        return settings_.servingThreads;
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::filesystem::path CollectorServer::storageDir() const
@@ -756,6 +799,9 @@ void CollectorServer::stop()
         while (waitingForClients() && std::chrono::steady_clock::now() < deadline)
             requestsChanged_.wait_for(lock, std::chrono::milliseconds(10));
     }
+    // The library must not stop with a connection suspended: the last groups are flushed and
+    // their connections resumed first.
+    groupSync_.stop();
     // Closes every connection, idle or not; the requests' ends run before it returns.
     daemon_.reset();
     if (listening != MHD_INVALID_SOCKET)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "GroupSync.h"
 #include "ReportStore.h"
 
 #include <atomic>
@@ -23,9 +24,10 @@ struct MHD_DaemonCleanup
 };
 
 /// Receives crash reports on http://127.0.0.1:PORT/upload.php and stores each one through a
-/// ReportStore. libmicrohttpd serves the connections on a few threads of its own from start()
-/// until stop() or destruction. It listens on the loopback address only: it is a local
-/// receiver for development and tests, not a server for the internet.
+/// ReportStore, answering 200 only once the report is on disk. libmicrohttpd serves the
+/// connections on threads of its own from start() until stop() or destruction. It listens on the
+/// loopback address only: it is a local receiver for development and tests, not a server for the
+/// internet.
 class CollectorServer
 {
 public:
@@ -48,6 +50,9 @@ public:
         std::uint64_t minBytesPerSecond = 16 * 1024; ///< 0 earns no time
         /// Connections served at once; more wait in the listen queue until one ends.
         unsigned maxConnections = 2048;
+        /// Threads that serve the connections, each with an event loop of its own; 0 for one
+        /// per processor core.
+        unsigned servingThreads = 0;
         /// Connections one client address may hold at once, so that slow clients from one
         /// place cannot shut the others out. One more is refused at accept, or answered 503
         /// with Retry-After when it began on another serving thread at the same moment as the
@@ -65,6 +70,9 @@ public:
     ~CollectorServer();
     CollectorServer(const CollectorServer &) = delete;
     CollectorServer &operator=(const CollectorServer &) = delete;
+
+    /// Threads that serve the connections: the setting, or the number of processor cores.
+    unsigned servingThreads() const;
 
     /// Creates the storage folder, binds 127.0.0.1:port (0 picks a free port) and starts
     /// serving. When it returns true, connections are accepted. Returns false and sets *error
@@ -109,6 +117,7 @@ private:
 
     Settings settings_;
     ReportStore store_;
+    GroupSync groupSync_;
     std::unique_ptr<MHD_Daemon, MHD_DaemonCleanup> daemon_;
     std::atomic<bool> serving_{false};
     std::atomic<bool> stopping_{false};

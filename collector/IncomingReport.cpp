@@ -3,9 +3,6 @@
 
 #include "FileWriting.h"
 
-#include <Platform.h>
-#include <Utf8Conversion.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -27,16 +24,6 @@ bool isKnownField(const std::string &name)
 fs::path fieldPath(const fs::path &folder, const std::string &name)
 {
     return folder / "fields" / (name + ".txt");
-}
-
-// The folder a part's file goes in, made when the first such part arrives.
-[[nodiscard]] bool makeFolder(const fs::path &folder, std::string &error)
-{
-    std::error_code ec;
-    fs::create_directory(folder, ec);
-    if (ec)
-        error = "cannot create the " + folder.filename().string() + " folder: " + ec.message();
-    return !ec;
 }
 
 } // namespace
@@ -67,8 +54,21 @@ bool IncomingReport::fail(std::string reason, Fault fault)
 
 bool IncomingReport::openPartFile(const fs::path &target)
 {
-    partFile_.open(temporaryNameFor(target), std::ios::binary | std::ios::trunc);
+    partFile_.open(target, std::ios::binary | std::ios::trunc);
     return partFile_ ? true : fail("cannot create " + target.filename().string(), Fault::Store);
+}
+
+bool IncomingReport::makeFolderOnce(const char *name, bool &made)
+{
+    if (made)
+        return true;
+    std::error_code ec;
+    fs::create_directory(folder_ / name, ec);
+    if (ec)
+        return fail(std::string("cannot create the ") + name + " folder: " + ec.message(),
+                    Fault::Store);
+    made = true;
+    return true;
 }
 
 bool IncomingReport::beginPart(const std::string &name, bool isFile, const std::string &filename)
@@ -88,10 +88,8 @@ bool IncomingReport::beginPart(const std::string &name, bool isFile, const std::
         if (!summary_.fields.emplace(name, std::string()).second)
             return fail("field " + name + " sent twice", Fault::Sender);
         current_ = PartKind::Field;
-        std::string error;
-        if (!makeFolder(folder_ / "fields", error))
-            return fail(error, Fault::Store);
-        return openPartFile(fieldPath(folder_, name));
+        return makeFolderOnce("fields", fieldsFolderMade_) &&
+               openPartFile(fieldPath(folder_, name));
     }
     summary_.otherParts.push_back(ReportSummary::OtherPart{name, isFile, filename, {}, 0, {}});
     current_ = isFile ? PartKind::OtherFile : PartKind::OtherText;
@@ -100,10 +98,8 @@ bool IncomingReport::beginPart(const std::string &name, bool isFile, const std::
     const std::string file = "attachments/" + std::to_string(attachments_.size() + 1) + ".bin";
     summary_.otherParts.back().file = file;
     attachments_.push_back(folder_ / fs::u8path(file));
-    std::string error;
-    if (!makeFolder(folder_ / "attachments", error))
-        return fail(error, Fault::Store);
-    return openPartFile(attachments_.back());
+    return makeFolderOnce("attachments", attachmentsFolderMade_) &&
+           openPartFile(attachments_.back());
 }
 
 bool IncomingReport::appendText(std::string &text, const char *data, std::size_t size)
@@ -158,24 +154,23 @@ bool IncomingReport::commit(const ReportSender &sender)
         return fail("the request has no upload_file_minidump file part", Fault::Sender);
     if (!endPart())
         return false;
-    std::string error;
-    const fs::path dump = folder_ / dumpFileName;
-    if (!publishFile(temporaryNameFor(dump), dump, &error))
-        return fail(error, Fault::Store);
-    if (!makeFolder(folder_ / "fields", error))
-        return fail(error, Fault::Store);
-    std::vector<fs::path> files = attachments_;
-    for (const auto &entry : summary_.fields)
-        files.push_back(fieldPath(folder_, entry.first));
-    for (const fs::path &target : files) {
-        if (!publishFile(temporaryNameFor(target), target, &error))
-            return fail(error, Fault::Store);
-    }
+    if (!makeFolderOnce("fields", fieldsFolderMade_))
+        return false;
     summary_.sender = sender;
-    // Written last and atomically: a folder without it is not a complete report.
-    if (!platform::writeTextFile(utf8ToUtf16((folder_ / "report.json").string()),
-                                 summaryJson(summary_)))
-        return fail("cannot write " + (folder_ / "report.json").string(), Fault::Store);
+    // Written last, under a hidden name until whole: a folder without it is not a complete
+    // report, and one with it never shows half a summary.
+    const fs::path summary = folder_ / "report.json";
+    const fs::path temporary = temporaryNameFor(summary);
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << summaryJson(summary_);
+        file.close();
+        if (!file)
+            return fail("cannot write " + temporary.string(), Fault::Store);
+    }
+    std::string error;
+    if (!publishFile(temporary, summary, &error))
+        return fail(error, Fault::Store);
     committed_ = true;
     return true;
 }

@@ -25,11 +25,12 @@ struct ReportLimits
 ///                             as a host's log
 ///   report.json               a summary with every field, escaped; written last, so a folder
 ///                             without it is a report still arriving (or abandoned)
-/// The dump, the fields and the attachments go to their files as they arrive, each under a
-/// hidden temporary name that is renamed when the report is whole. Parts with other names
-/// never become file names: text ones (a host's annotations) go into report.json, file ones
-/// are numbered, and report.json names each one's file. Destroying a report
-/// that was not committed removes its folder. Used by one thread at a time.
+/// The dump, the fields and the attachments go to their files under these names as they
+/// arrive; report.json, written under a hidden name and renamed, marks the report whole. Each
+/// folder is made once. Nothing is flushed to disk here: the caller flushes committed reports in
+/// groups. Parts with other names never become file names: text ones (a host's annotations) go
+/// into report.json, file ones are numbered, and report.json names each one's file. Destroying
+/// a report that was not committed removes its folder. Used by one thread at a time.
 class IncomingReport
 {
 public:
@@ -71,7 +72,7 @@ public:
     /// The value of a known text field, or nullptr if it was not sent.
     const std::string *field(const std::string &name) const;
 
-    /// Gives the dump and the fields their final names and writes the summary. Returns false
+    /// Writes the summary, which marks the report whole (not yet flushed to disk). Returns false
     /// and sets failure() when no dump part was sent or a file cannot be written; the folder
     /// is then removed by the destructor. After success the folder stays.
     [[nodiscard]] bool commit(const ReportSender &sender);
@@ -92,6 +93,8 @@ private:
 
     bool fail(std::string reason, Fault fault);
     [[nodiscard]] bool openPartFile(const std::filesystem::path &target);
+    /// Makes the report's folder name the first time it is needed; made remembers it.
+    [[nodiscard]] bool makeFolderOnce(const char *name, bool &made);
     [[nodiscard]] bool appendText(std::string &text, const char *data, std::size_t size);
 
     std::string id_;
@@ -104,6 +107,8 @@ private:
     std::string currentName_;
     std::ofstream partFile_;
     bool dumpBegun_ = false;
+    bool fieldsFolderMade_ = false;
+    bool attachmentsFolderMade_ = false;
     bool committed_ = false;
     std::string failure_;
     Fault fault_ = Fault::None;

@@ -16,6 +16,7 @@ struct OptionsCase : testTable::Row
     std::string storage;
     std::uint64_t maxBodySize;
     bool help;
+    unsigned threads = 0; ///< serving threads; 0 for one per core
 };
 
 class CommandLine : public testing::TestWithParam<OptionsCase>
@@ -36,6 +37,7 @@ TEST_P(CommandLine, ParsesOrRefuses)
     EXPECT_EQ(options.server.storageDir, row.storage);
     EXPECT_EQ(options.server.maxBodySize, row.maxBodySize);
     EXPECT_EQ(options.help, row.help);
+    EXPECT_EQ(options.server.servingThreads, row.threads);
 }
 
 const std::uint64_t GiB = std::uint64_t{1} << 30;
@@ -61,7 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{{"sizeOverflow"},       {"--max-size", "99999999999999999999"}, false, 0,     "",        0,    false},
         OptionsCase{{"sizeSuffixOverflow"}, {"--max-size", "17179869184G"},         false, 0,     "",        0,    false},
         OptionsCase{{"sizeSuffixAlone"},    {"--max-size", "G"},                    false, 0,     "",        0,    false},
-        OptionsCase{{"unknown"},            {"--verbose"},                          false, 0,     "",        0,    false}),
+        OptionsCase{{"unknown"},            {"--verbose"},                          false, 0,     "",        0,    false},
+        OptionsCase{{"oneThread"},          {"--threads", "1"},                     true,  8080,  "reports", GiB,  false, 1},
+        OptionsCase{{"mostThreads"},        {"--threads", "1024"},                  true,  8080,  "reports", GiB,  false, 1024},
+        OptionsCase{{"threadsZero"},        {"--threads", "0"},                     false, 0,     "",        0,    false},
+        OptionsCase{{"threadsTooMany"},     {"--threads", "1025"},                  false, 0,     "",        0,    false},
+        OptionsCase{{"threadsWord"},        {"--threads", "all"},                   false, 0,     "",        0,    false}),
     testTable::ByLabel());
 // clang-format on
 

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "AcceptQueue.h"
 #include "CollectorServer.h"
+#include "CollectorServerFixture.h"
 #include "CollectorTestSupport.h"
 #include "RawConnection.h"
 #include "Sockets.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <regex>
@@ -238,6 +242,66 @@ TEST(Program, AnswersEveryCompleteUploadAtSigterm)
     }
     EXPECT_EQ(program.exitCode(20s), 0);
     EXPECT_EQ(treeBelow(storage).size(), 20 * std::size_t{5});
+}
+
+// A 200 means the report is whole in its folder: killed the moment one comes, while other
+// uploads are still arriving or being flushed, the receiver leaves every report it answered
+// complete, its dump and fields byte for byte.
+TEST(Program, ReportsAnsweredAreWholeWhenKilledRightAfterA200)
+{
+    TemporaryDirectory temporary;
+    const fs::path storage = fs::path(temporary.path()) / "r";
+    RunningProgram program({"--port", "0", "--storage", "r"}, fs::path(temporary.path()));
+    const std::optional<std::string> first = program.readLine(20s);
+    ASSERT_TRUE(first);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(*first, match, listeningLine)) << *first;
+    const int port = std::stoi(match[1].str());
+    // Many at once, so that many are answered together from one flush.
+    constexpr int uploads = 64;
+    std::vector<std::string> dumps;
+    for (int i = 0; i < uploads; ++i)
+        dumps.push_back(randomBytes(64 * 1024, "\r\n--" + std::to_string(i)));
+    std::mutex answeredMutex;
+    std::vector<std::pair<int, std::string>> answered; ///< upload and report identifier
+    std::atomic<bool> killed{false};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < uploads; ++i)
+        clients.emplace_back([&, i] {
+            const std::string boundary = reporterBoundary();
+            const std::string body =
+                reporterBody(boundary, ordinaryFields, "upload_file_minidump", "/x.dmp", dumps[i]);
+            RawConnection connection(port);
+            // One that starts after the kill finds nothing listening.
+            if (!connection.connected() ||
+                !connection.send(uploadHead(boundary, lengthHeader(body)) + body))
+                return;
+            const std::optional<RawReply> reply = connection.readReply(20s);
+            if (!reply || reply->status != 200)
+                return;
+            if (!killed.exchange(true))
+                program.signal(SIGKILL);
+            const std::lock_guard<std::mutex> lock(answeredMutex);
+            answered.emplace_back(i, idInReply(reply->body));
+        });
+    for (std::thread &client : clients)
+        client.join();
+    ASSERT_FALSE(answered.empty());
+    EXPECT_EQ(program.exitCode(20s), std::nullopt) << "not killed";
+    for (const auto &[upload, id] : answered) {
+        ASSERT_FALSE(id.empty()) << upload;
+        std::vector<std::string> entries;
+        for (const std::string &entry : treeBelow(storage))
+            if (entry.rfind(id, 0) == 0)
+                entries.push_back(entry);
+        EXPECT_EQ(entries, wholeReportIn(id)) << upload;
+        EXPECT_TRUE(readFile(storage / id / "upload_file_minidump.dmp") == dumps[upload]) << upload;
+        for (const auto &[name, value] : ordinaryFields)
+            EXPECT_EQ(readFile(storage / id / "fields" / (name + ".txt")), value) << upload;
+        const nlohmann::json summary =
+            nlohmann::json::parse(readFile(storage / id / "report.json"));
+        EXPECT_EQ(summary["dump"]["size"], dumps[upload].size()) << upload;
+    }
 }
 
 TEST(Program, StoresUnderReportsInWorkingFolderByDefault)

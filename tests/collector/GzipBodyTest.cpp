@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +34,21 @@ std::string gzipped(const std::string &bytes, std::size_t members = 1)
         stream += packed.view();
     }
     return stream;
+}
+
+/// Bytes this process has handed to write calls so far, files and sockets alike (Linux's
+/// per-process I/O count).
+std::uint64_t bytesWritten()
+{
+    std::ifstream counts("/proc/self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (counts >> name >> value) {
+        if (name == "wchar:")
+            return value;
+    }
+    ADD_FAILURE() << "no wchar line in /proc/self/io";
+    return 0;
 }
 
 class GzipBody : public CollectorServerFixture
@@ -256,7 +272,12 @@ TEST_P(DecodedBodyLimit, CutsOffWhatDecodesOverIt)
                                           "/tmp/a.dmp", std::string(row.dumpSize, '\0'));
     const std::string stream = gzipped(form, row.members);
     ASSERT_LT(stream.size(), limit / 8);
+    const std::uint64_t writtenBefore = bytesWritten();
     const httplib::Result result = post(stream, {"gzip"}, boundary);
+    // The decoding stops where the limit is passed, not at the end of the piece that passed it:
+    // one piece of a stream of zeros decodes to a thousand times its size, all of which would
+    // go to the dump file. What the limit allows and the stream sent stay well under twice it.
+    EXPECT_LT(bytesWritten() - writtenBefore, 2 * limit);
     if (row.stored) {
         EXPECT_FALSE(storedId(result).empty());
         return;

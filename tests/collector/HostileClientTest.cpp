@@ -348,6 +348,11 @@ INSTANTIATE_TEST_SUITE_P(
                        chunkedBody(report(b), 100);
             },
             400, "the only Transfer-Encoding accepted is chunked"),
+        // RFC 9112, section 3.2: an HTTP/1.1 request without Host is refused, whatever else
+        // is wrong with it.
+        libraryRefused(
+            "getWithoutHost",
+            [](const std::string &) { return "GET /upload.php HTTP/1.1\r\n\r\n"; }, 400, ""),
         refused(
             "percentInBoundaryIsNotDecoded",
             [](const std::string &b) {
@@ -555,9 +560,10 @@ TEST_F(HostileClients, TricklingHeadsFromOneAddressLeaveRoomForOthers)
 }
 
 // Beyond its share an address's connection is refused at accept, before a byte of it is read,
-// or answered 503 with Retry-After if it began on another serving thread at the same moment
-// as the last one allowed; either way the log says so, and other addresses are served.
-TEST_F(HostileClients, ConnectionBeyondTheAddressShareIsRefusedAndLogged)
+// and the log says so, while other addresses are served. (Only one that begins on another
+// serving thread at the same moment as the last one allowed is answered 503 instead; here the
+// share is held before any more connect.)
+TEST_F(HostileClients, ConnectionBeyondTheAddressShareIsRefusedAtAcceptAndLogged)
 {
     CollectorServer::Settings shared = settings();
     shared.maxConnectionsPerAddress = 4;
@@ -576,10 +582,7 @@ TEST_F(HostileClients, ConnectionBeyondTheAddressShareIsRefusedAndLogged)
         RawConnection connection(server_->port(), "127.0.0.1");
         connection.send(upload);
         const std::optional<RawReply> reply = connection.readReply(20s);
-        if (reply) {
-            EXPECT_EQ(reply->status, 503) << reply->body;
-            EXPECT_NE(reply->head.find("\r\nRetry-After: 1\r\n"), std::string::npos) << reply->head;
-        }
+        EXPECT_FALSE(reply) << reply->head << reply->body;
         EXPECT_TRUE(connection.endsWithoutMore(20s));
     }
     RawConnection other(server_->port(), "127.0.0.2");
@@ -598,9 +601,7 @@ TEST_F(HostileClients, ConnectionBeyondTheAddressShareIsRefusedAndLogged)
                             [](const std::string &line) {
                                 return line.find(" refused a connection from 127.0.0.1: the "
                                                  "address holds 4 connections") !=
-                                           std::string::npos ||
-                                       line.find(" refused 503 \"POST\" \"/upload.php\" from "
-                                                 "127.0.0.1: ") != std::string::npos;
+                                       std::string::npos;
                             }),
               beyond)
         << testing::PrintToString(log);
@@ -783,11 +784,14 @@ TEST_F(HostileClients, ClientKeepingTheMinimumRateIsServed)
     EXPECT_EQ(readFile(storage_ / idInReply(reply->body) / "upload_file_minidump.dmp"), dump);
 }
 
-TEST_F(HostileClients, ManyUploadsAtOnceAreStoredByteForByte)
+// Uploads finishing together share flushes to disk, each one answered once its own is done:
+// every one gets one answer, a 200 naming the report that holds its bytes, and nothing more.
+TEST_F(HostileClients, ManyUploadsAtOnceAreEachAnsweredOnceAndStoredByteForByte)
 {
     constexpr int uploads = 100;
     std::vector<std::string> dumps(uploads);
-    std::vector<std::string> replies(uploads);
+    std::vector<std::optional<RawReply>> replies(uploads);
+    std::vector<int> ended(uploads); // not vector<bool>: each client writes its own element
     std::mt19937 generator(11);
     for (std::string &dump : dumps) {
         dump.resize(64 * 1024 + generator() % 4096);
@@ -797,14 +801,22 @@ TEST_F(HostileClients, ManyUploadsAtOnceAreStoredByteForByte)
     std::vector<std::thread> clients;
     for (int i = 0; i < uploads; ++i)
         clients.emplace_back([&, i] {
-            const httplib::Result result = postReport(ordinaryFields, "/a.dmp", dumps[i]);
-            replies[i] = result ? result->body : httplib::to_string(result.error());
+            const std::string boundary = reporterBoundary();
+            const std::string body = report(boundary, dumps[i]);
+            RawConnection connection(server_->port());
+            connection.send(uploadHead(boundary, lengthHeader(body) + "Connection: close\r\n") +
+                            body);
+            replies[i] = connection.readReply(20s);
+            ended[i] = connection.endsWithoutMore(20s);
         });
     for (std::thread &client : clients)
         client.join();
     for (int i = 0; i < uploads; ++i) {
-        const std::string id = idInReply(replies[i]);
-        ASSERT_FALSE(id.empty()) << i << ": " << replies[i];
+        ASSERT_TRUE(replies[i]) << i;
+        EXPECT_EQ(replies[i]->status, 200) << i << ": " << replies[i]->body;
+        EXPECT_TRUE(ended[i]) << i << ": more than one answer";
+        const std::string id = idInReply(replies[i]->body);
+        ASSERT_FALSE(id.empty()) << i << ": " << replies[i]->body;
         EXPECT_EQ(readFile(storage_ / id / "upload_file_minidump.dmp"), dumps[i]) << i;
     }
     EXPECT_EQ(treeBelow(storage_).size(), uploads * wholeReportIn("x").size());
