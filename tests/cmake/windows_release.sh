@@ -8,13 +8,12 @@
 # stops without the offer's address, and with the example settings warns about them, as the
 # Linux release does.
 #
-#   windows_release.sh CMAKE SOURCE_DIR OBJDUMP PYTHON OSSLSIGNCODE CPACK
+#   windows_release.sh CMAKE SOURCE_DIR OBJDUMP PYTHON OSSLSIGNCODE
 cmake=$1
 source_dir=$2
 objdump=$3
 python=$4
 osslsigncode=$5
-cpack=$6
 # shellcheck source-path=SCRIPTDIR source=checks.sh
 . "$(dirname "$0")/checks.sh"
 
@@ -76,7 +75,8 @@ debug_sections=$("$objdump" -h "$program" | awk '$2 ~ /^\.debug_/ { print $2 }')
 
 "$cmake" --install "$build" --prefix "$scratch/installed" --component Runtime \
     >"$scratch/install.log" 2>&1 || { cat "$scratch/install.log" >&2; exit 1; }
-# The ZIP is made from an install of its own, with stripping.
+# Both signed: the installed program, and the ZIP's, which the package target made from an
+# install of its own, with stripping.
 for program in "$scratch/installed/bin/zoe-crash-report.exe" "$scratch"/zip/*/bin/zoe-crash-report.exe; do
     "$osslsigncode" verify -CAfile "$scratch/certificate.pem" -in "$program" >"$scratch/verify.log" 2>&1 ||
         fail signature "$program does not verify: $(cat "$scratch/verify.log")"
