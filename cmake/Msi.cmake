@@ -33,8 +33,13 @@ if(NOT DEFINED output)
 endif()
 include([==[@PROJECT_SOURCE_DIR@/cmake/make_msi.cmake]==])
 ]=] @ONLY)
+# Signed as it is made, with the program's certificate, when the build signs (Signing.cmake).
+crashreporter_sign_command(crashreporter_msi_sign
+    ${CMAKE_BINARY_DIR}/${CRASHREPORTER_PACKAGE_NAME}-${CRASHREPORTER_PACKAGE_FULL_VERSION}-win64.msi
+    "${CRASHREPORTER_WINDOW_TITLE}")
 add_custom_target(msi
     COMMAND ${CMAKE_COMMAND} -P ${crashreporter_msi_script}
+    ${crashreporter_msi_sign}
     COMMENT "Making the MSI of the Runtime component"
     VERBATIM)
 add_dependencies(msi crashreporter)

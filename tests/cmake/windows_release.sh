@@ -3,8 +3,8 @@
 # Builds the program with the windows-release preset in a scratch folder, as a maker does, and
 # checks what a maker ships: at most 20 MB, no debug sections, no test platform plugin, the
 # maker's names (non-ASCII and a quote among them) in the version record, a ZIP with the
-# written offer of the source, and the installed program and the one in the ZIP signed with the
-# maker's certificate, whose password shows in no file of the build. The preset's configure
+# written offer of the source, and the installed program, the one in the ZIP and the MSI signed
+# with the maker's certificate, whose password shows in no file of the build. The preset's configure
 # stops without the offer's address, and with the example settings warns about them, as the
 # Linux release does.
 #
@@ -81,8 +81,15 @@ for program in "$scratch/installed/bin/zoe-crash-report.exe" "$scratch"/zip/*/bi
     "$osslsigncode" verify -CAfile "$scratch/certificate.pem" -in "$program" >"$scratch/verify.log" 2>&1 ||
         fail signature "$program does not verify: $(cat "$scratch/verify.log")"
 done
+# The MSI, made from the same install, is signed as well.
+"$cmake" --build "$build" --target msi >"$scratch/msi.log" 2>&1 ||
+    { tail -n 40 "$scratch/msi.log" >&2; exit 1; }
+for msi in "$build"/*-win64.msi; do
+    "$osslsigncode" verify -CAfile "$scratch/certificate.pem" -in "$msi" >"$scratch/verify.log" 2>&1 ||
+        fail signature "$msi does not verify: $(cat "$scratch/verify.log")"
+done
 # Nowhere in the build tree (build.ninja, the cache, the install scripts) nor in the logs.
 leaks=$(grep -rlF "$password" "$build" "$scratch"/*.log)
 [ -z "$leaks" ] || fail password "the password is in $(echo "$leaks" | tr '\n' ' ')"
 
-passed "windows-release: $size bytes, no debug sections, no offscreen plugin, the maker's names, signed, the offer in the ZIP"
+passed "windows-release: $size bytes, no debug sections, no offscreen plugin, the maker's names, the program and the MSI signed, the offer in the ZIP"
