@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "BuildSettings.h"
 #include "DialogLanguage.h"
 #include "PendingRuns.h"
 #include "ReportPath.h"
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -27,6 +29,7 @@ int usage(int argc, char *argv[])
 
 } // namespace
 
+/// `--version` alone prints the program's name and the reporter's version, exit code 0.
 /// Exit code 1 with the usage line on standard error when fewer than six arguments remain
 /// after Qt has taken its own options (--help among them); otherwise the event loop's value,
 /// 0 once the dialog has been closed. A build with CRASHREPORTER_PENDING_REPORTS also takes
@@ -34,6 +37,12 @@ int usage(int argc, char *argv[])
 /// `--forget-consent` (PendingRuns.h).
 int main(int argc, char *argv[])
 {
+    // What an installer or a support script asks of the installed program: the reporter's own
+    // version, whatever the maker's package is called or numbered.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s %s\n", CRASHREPORTER_PROGRAM_NAME, CRASHREPORTER_VERSION);
+        return 0;
+    }
     // Before QApplication: with nothing to show these need no display at all.
     if (const std::optional<int> status = pendingRun(argc, argv))
         return *status;
