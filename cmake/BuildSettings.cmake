@@ -23,7 +23,7 @@ set(CRASHREPORTER_COLLECTOR "plain" CACHE STRING
 set_property(CACHE CRASHREPORTER_COLLECTOR PROPERTY STRINGS ${crashreporter_collectors})
 crashreporter_shapes_program(CRASHREPORTER_COLLECTOR)
 option(CRASHREPORTER_GZIP_UPLOAD
-    "Send the report's multipart body gzip-compressed, with Content-Encoding: gzip; the server must decode such bodies. Needs zlib."
+    "Send the report's multipart body gzip-compressed, with Content-Encoding: gzip; the server must decode such bodies. Needs libdeflate (Debian: libdeflate-dev; scripts/build-libdeflate-windows.sh for Windows)."
     OFF)
 crashreporter_shapes_program(CRASHREPORTER_GZIP_UPLOAD)
 option(CRASHREPORTER_STREAM_UPLOAD
