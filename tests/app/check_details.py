@@ -1,11 +1,13 @@
 # SPDX-License-Identifier: MIT
 """The Details window of the real crash dialog as a screen reader reads it: the program started
-on a hand-made crash dump on the X display in $DISPLAY with the session's accessibility bus, an
-address typed and Details pressed with X11 keys, and the window's text read over AT-SPI.
+on a crash dump on the X display in $DISPLAY with the session's accessibility bus, an address
+typed and Details pressed with X11 keys, and the window's text read over AT-SPI.
 
-    check_details.py CRASHREPORTER WRITE_CRASH_DUMP FILE_NAME_SENT
+    check_details.py CRASHREPORTER FILE_NAME_SENT SOURCE WRITER [ARGUMENT...]
 
-FILE_NAME_SENT is the program's CRASHREPORTER_SEND_FILE_NAME: path or name.
+FILE_NAME_SENT is the program's CRASHREPORTER_SEND_FILE_NAME: path or name. WRITER, run with
+its ARGUMENTs and the dump's path, writes the dump; SOURCE, a key of DUMPS, says which one it
+writes and so what the window must read of it.
 
 The text must name each text field with the value Upload would send (the address as typed),
 the report part's field, its file name and its size in bytes, the exception by name and the
@@ -21,17 +23,36 @@ import pyatspi
 
 from atspi_tree import check, descendants, find_window, report_failures, wait_for
 
+# Per source of the dump: the exception as the window names it, the file name of the module
+# that holds its address, and further lines the window must show.
+DUMPS = {
+    "hand-made": ("access violation (0xC0000005)", "orvane.exe",
+                  ["Module: C:\\Program Files\\Orvane\\orvane.exe, version 4.2.1.7",
+                   "Threads: 3", "Modules: 2"]),
+    "linux-segv": ("SIGSEGV (0x0000000B)", "crashing-host", []),
+    "linux-abort": ("SIGABRT (0x00000006)", "libc.so.6", []),
+    "windows-access-violation": ("access violation (0xC0000005)", "crashing-host.exe", []),
+}
+
+
+def module_file_name(line):
+    """The module line's file name: what follows the last / or \\, without the version."""
+    path = line[len("Module: "):].split(", version ")[0]
+    return path.replace("\\", "/").rsplit("/", 1)[-1]
+
+
 def key(*names):
     for name in names:
         subprocess.run(["xdotool", "key", "--delay", "60", name], check=True)
 
 
 def main():
-    reporter, writer, sent = sys.argv[1], sys.argv[2], sys.argv[3]
+    reporter, sent, source, writer = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+    exception, module, further = DUMPS[source]
     pyatspi.Registry.getDesktop(0).childCount
     with tempfile.TemporaryDirectory() as work:
         dump = os.path.join(work, "e2e.dmp")
-        subprocess.run([writer, dump], check=True)
+        subprocess.run(writer + [dump], check=True)
         size = os.path.getsize(dump)
         program = subprocess.Popen([reporter, "Orvane Studio", "2.4.1", "Linux", "en", work,
                                     "e2e", "", "1"], cwd=work)
@@ -59,11 +80,11 @@ def main():
             for line in ("Field: upload_file_minidump",
                          "File name: %s" % (dump if sent == "path" else "e2e.dmp"),
                          "Size: {:,} bytes".format(size),
-                         "Exception: access violation (0xC0000005)",
-                         "Module: C:\\Program Files\\Orvane\\orvane.exe, version 4.2.1.7",
-                         "Threads: 3",
-                         "Modules: 2"):
+                         "Exception: " + exception, *further):
                 check(line in lines, "the details do not read %r:\n%s" % (line, content))
+            check([module] == [module_file_name(line) for line in lines
+                               if line.startswith("Module: ")],
+                  "the details do not name the module %r:\n%s" % (module, content))
             check(any(line.endswith(": jane.doe@example.org") for line in lines),
                   "the typed address is not among the fields:\n%s" % content)
             check(any(line.startswith("prod: ") or line.endswith(": Orvane Studio")
