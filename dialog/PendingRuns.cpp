@@ -75,8 +75,11 @@ int forgetConsentRun()
 
 CrashWindowTurn::CrashWindowTurn()
 {
+    // A build without the store looks for no folder at start-up.
+    if (!CRASHREPORTER_PENDING_REPORTS)
+        return;
     const std::string folder = programPendingFolder();
-    if (CRASHREPORTER_PENDING_REPORTS && !folder.empty())
+    if (!folder.empty())
         lock = std::make_unique<WindowLock>(folder);
 }
 
